@@ -1,0 +1,46 @@
+#pragma once
+// The pieces of the scene-loop protocol, written once for every scene: the clock reading, the
+// catch-up of per-tick work, the frame surface, and the keyboard drain.
+#include <cstdint>
+
+#include "driver/clock.h"
+#include "driver/timeline.h"
+
+namespace driver {
+
+// A fresh read of the clock (never cached across the tests of a loop).
+inline uint32_t currentTick() { return demoClock.currentTick.load(std::memory_order_acquire); }
+inline uint32_t syncCount() { return demoClock.syncCount.load(std::memory_order_acquire); }
+
+// The loop condition shared by every scene: before the end tick and no Escape.
+inline bool sceneRunning(uint32_t end) { return currentTick() < end && escapeRequested == 0; }
+
+// Takes the current tick once, then while lastTick is below it adds 1 to lastTick and runs the
+// per-tick step (which sees the new lastTick).
+template <typename Step>
+void catchUp(uint32_t& lastTick, Step&& step) {
+    const uint32_t now = currentTick();
+    while (lastTick < now) {
+        ++lastTick;
+        step();
+    }
+}
+// The same for loops without per-tick work.
+inline void catchUp(uint32_t& lastTick) {
+    const uint32_t now = currentTick();
+    if (lastTick < now) lastTick = now;
+}
+
+// The frame surface (320 x 240 pixels 0x00RRGGBB, rows of 1280 bytes).
+uint32_t* lockFrame();
+void unlockFrame();
+void presentFrame();
+
+// Reads every waiting key; any Escape (27) among them sets escapeRequested after the drain.
+// Returns escapeRequested.
+uint8_t drainKeys();
+
+// One pass of a wait on the clock that presents nothing (keeps the offline run deterministic).
+void waitPass();
+
+}  // namespace driver

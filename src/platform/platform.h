@@ -1,0 +1,123 @@
+#pragma once
+// The platform contract: everything the show needs from the machine it runs on. The program
+// flow, the clock, the timeline and the scenes speak only to these functions; a backend
+// (live: SDL2 window and audio; offline: deterministic virtual time) provides them.
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// ---------------------------------------------------------------------------------------------
+// Options of this port (all begin with "--"); parsed once by main before the flow starts.
+struct Options {
+    bool offline = false;           // --offline (implied by --record and --frames)
+    bool setupRequested = false;    // --setup, or any argument that does not begin with "--"
+    std::string dataDir;            // --data DIR: working directory of the show ("" = unchanged)
+    uint32_t refreshMilliHz = 70000;  // --refresh HZ (offline virtual refresh rate)
+    uint32_t fps = 60;              // --fps N (offline: one present advances 1/fps s)
+    std::vector<std::pair<int, int>> modes{{320, 240}};  // --modes WxH,... ("none" = empty)
+    bool noSoundCard = false;       // --no-sound-card
+    uint64_t freeMemory = 64ull << 20;  // --free-memory BYTES (offline report)
+    bool freeMemorySet = false;
+    int64_t escapeAt = -1;          // --escape-at TICK (-1: never)
+    std::string framesDir;          // --frames DIR
+    std::string audioFile;          // --audio FILE.wav
+    std::string recordFile;         // --record FILE.mp4
+    int scale = 4;                  // --scale N (recording upscale)
+    int windowScale = 3;            // --window-scale N (live window)
+    bool fullscreen = false;        // --fullscreen
+};
+
+// Parses argv. Returns 0 to go on, 1 when --help was printed (exit 0), 2 for a usage error
+// (a usage line has been printed; exit with 2).
+int parseOptions(int argc, char** argv, Options& options);
+
+// Chooses and starts the backend for these options. Must be called before anything below.
+void startPlatform(const Options& options);
+// Ends the backend: finishes and renames output files (frames, audio, video). Returns false
+// (and prints why) when an output could not be completed.
+bool stopPlatform();
+
+// The clock fields that outputs and simulation switches observe (frames.csv, --escape-at).
+// Registered once at program start; `timelineStarted` is called when the clock is reset for
+// the timeline, from which moment --escape-at compares against currentTick.
+void attachClock(const std::atomic<uint32_t>* currentTick, const std::atomic<uint32_t>* syncCount);
+void timelineStarted();
+
+// ---------------------------------------------------------------------------------------------
+// Display console and frame surface.
+struct Console;
+struct Surface;
+
+Console* createConsole();
+// Opens a display mode of this size (32-bit, then 24-bit, then 16-bit formats).
+bool openConsole(Console* console, int width, int height);
+bool consoleOk(const Console* console);
+bool consoleOption(Console* console, const char* text);
+// A width x height surface of 32-bit pixels 0x00RRGGBB, rows of width * 4 bytes, no padding.
+Surface* createSurface(Console* console, int width, int height);
+bool surfaceOk(const Surface* surface);
+// The address of the top-left pixel; the same address on every lock, nested locks allowed.
+uint32_t* lockSurface(Surface* surface);
+void unlockSurface(Surface* surface);
+// Shows the current contents; never clears them. Timing never depends on it.
+void presentSurface(Surface* surface);
+// Closes the console, then prints "ptc error: %s\n" with the text.
+void consoleError(Console* console, const char* text);
+// Closes the mode and returns the display to text mode.
+void closeConsole(Console* console);
+void releaseSurface(Surface* surface);
+void releaseConsole(Console* console);
+
+// ---------------------------------------------------------------------------------------------
+// Music player and refresh timer. All but musicStartup and musicSetVolume report success;
+// after a failure musicLastError() gives the code (0 = none) and musicErrorText() its text.
+struct Module;
+using PlayHandle = uint32_t;  // 0 = none
+
+struct PlayStatus {
+    uint32_t position;   // order position
+    uint32_t pattern;
+    uint32_t row;
+    uint32_t syncInfo;   // parameter of the last W command played
+    uint32_t loopCount;
+};
+
+using TimerCallback = void (*)();
+using SyncCallback = void (*)(uint32_t syncInfo, uint32_t position, uint32_t row);
+
+void musicStartup();
+bool musicDetectCard();
+// The interactive sound set-up screen (a text menu on standard input). True when accepted;
+// false when the user leaves it (musicLastError() == 0) or on error.
+bool musicConfigure();
+uint32_t musicRefreshRate();  // milli-hertz of the display mode in use, 0 if unknown
+bool musicInit();
+bool musicSetTimerCallbacks(uint32_t rateMilliHz, bool displaySync, TimerCallback beforeRetrace,
+                            TimerCallback atRetrace, TimerCallback duringRetrace);
+Module* musicLoadModule(const char* fileName);
+PlayHandle musicPlayModule(Module* module, bool loop);
+bool musicPlayStatus(PlayHandle handle, PlayStatus* status);
+bool musicSetSyncCallback(PlayHandle handle, SyncCallback callback);  // nullptr removes it
+void musicSetVolume(PlayHandle handle, int volume);                   // 0..64
+bool musicStopModule(PlayHandle handle);
+bool musicFreeModule(Module* module);
+bool musicRemoveTimerCallbacks();
+bool musicClose();
+int musicLastError();
+const char* musicErrorText(int code);
+
+// ---------------------------------------------------------------------------------------------
+// Keyboard, time, memory.
+bool keyWaiting();             // non-blocking
+int readKey();                 // one waiting key's character code (Escape is 27)
+void waitKeyPress();           // start-up waits: one key from the terminal; returns at end of input
+uint64_t readCycleCounter();   // monotonic 64-bit count (virtual nanoseconds offline)
+uint64_t queryFreeMemory();    // bytes available to the program
+// Called once per pass by every loop that waits on the clock or the music without presenting:
+// offline it advances virtual time by 1 ms, live it pauses the processor briefly.
+void waitHook();
+
+}  // namespace platform

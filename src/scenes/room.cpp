@@ -1,0 +1,14 @@
+// Entry 1: placeholder until the scene lands; it draws nothing and keeps the timeline going.
+#include "scenes/scenes.h"
+#include "driver/sceneloop.h"
+
+namespace scenes {
+void setUpRoom() {}
+uint8_t roomLoop(uint32_t, uint32_t end) {
+    while (driver::sceneRunning(end)) {
+        driver::waitPass();
+        driver::drainKeys();
+    }
+    return driver::escapeRequested;
+}
+}  // namespace scenes
