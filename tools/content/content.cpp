@@ -1,0 +1,7 @@
+#include "content/content.h"
+
+namespace gen {
+
+bool writeContent(const std::string& dir) { return writePictures(dir) && writeModels(dir); }
+
+}  // namespace gen
