@@ -5,29 +5,65 @@
 #include <atomic>
 #include <cstdint>
 
+#include "platform/platform.h"
+
 namespace driver {
 
 struct DemoClock {
     std::atomic<uint32_t> currentTick{0};
-    std::atomic<uint32_t> refreshCount{0};
-    std::atomic<uint64_t> lastRefreshCycles{0};
-    std::atomic<uint32_t> cyclesPerTick{0};
-    std::atomic<uint32_t> tickScale{70000};    // 70000 gives 70 ticks per second
-    std::atomic<uint32_t> refreshRate{70000};  // milli-hertz
-    std::atomic<uint32_t> syncCount{0};        // never reset
+    std::atomic<uint32_t> refreshCount{0};       // refreshes since the last reset
+    std::atomic<uint64_t> lastRefreshCycles{0};  // cycle counter at the last refresh
+    std::atomic<uint32_t> cyclesPerTick{0};      // 0 until the cycle calibration has run
+    std::atomic<uint32_t> tickScale{70000};      // 70000 gives 70 ticks per second
+    // Milli-hertz. Never 0: the program flow stores 70000 when the rate cannot be measured.
+    std::atomic<uint32_t> refreshRate{70000};
+    std::atomic<uint32_t> syncCount{0};  // never reset
 };
 
 extern DemoClock demoClock;
 
+// Callbacks installed with the music player: once per display refresh, and once per W command
+// the module plays (the arguments are not used).
 void onRefresh();
 void onMusicSync(uint32_t syncInfo, uint32_t position, uint32_t row);
+// The body of onMusicSync with the cycle counter already read.
+void onMusicSyncAt(uint64_t now);
+
 void waitNextRefresh();
 
 // The fractional reading for smooth motion: (currentTick - start, as unsigned 32 bits) plus the
-// cycles since the last refresh over cyclesPerTick, in extended precision.
+// cycles since the last refresh over cyclesPerTick, in extended precision. Before the cycle
+// calibration (cyclesPerTick 0) the fraction is 0.
 long double preciseTick(uint32_t start = 0);
 
+// Timer callbacks installed, music not yet playing: fixes cyclesPerTick.
 void calibrateCycles();
-void calibrateTickScale();  // the module has just started playing
+// The module has just started playing: scales the clock so that order position 0 spans 227.8
+// ticks. False when the play status could not be read (the caller ends through musicFail).
+bool calibrateTickScale(platform::PlayHandle play);
+
+// ---------------------------------------------------------------------------------------------
+// The arithmetic of the steps above, for the calibration results and the tests.
+
+// (refreshCount x tickScale, kept to its low 32 bits) / refreshRate, rounding down.
+uint32_t tickAt(uint32_t refreshCount, uint32_t tickScale, uint32_t refreshRate);
+
+// What the tick-scale calibration counted while order position 0 played.
+struct OrderZeroPolls {
+    uint32_t lastSeen;       // the last tick reading that differed from the one before
+    uint32_t pollsThisTick;  // polls that read lastSeen
+    uint32_t tickChanges;
+    uint32_t pollsDone;  // polls of all the ticks before lastSeen
+};
+// The calibrated tickScale, or `nominal` when no tick change was seen: the polls then carry no
+// measure of the order's length, and the nominal speed is the only sound choice.
+uint32_t calibratedTickScale(const OrderZeroPolls& polls, uint32_t nominal);
+
+// The clock reading at a sync event: F(currentTick) + F(cycles) / cyclesPerTick, where F
+// rounds to a 32-bit float.
+long double syncReading(uint32_t currentTick, uint64_t cyclesSinceRefresh, uint32_t cyclesPerTick);
+// trunc(tickScale x anchor / tNow), low 32 bits; tickScale itself when tNow gives no
+// usable quotient (not positive, or beyond 64 bits).
+uint32_t anchoredTickScale(uint32_t tickScale, double anchor, long double tNow);
 
 }  // namespace driver

@@ -1,5 +1,7 @@
 #pragma once
 // The pictures loaded at start-up and kept for the whole run; scenes read them by file.
+#include <cstdint>
+
 #include "assets/image.h"
 
 namespace driver {
@@ -19,16 +21,28 @@ enum class Picture {
     Mapa2,
     Mapa3,
     Mapa4,
-    Mask,      // "mask.png"
-    Greets2,   // "greets2.png"
-    Txtra2,    // "txtra2.png"
+    Mask,     // "mask.png"
+    Greets2,  // "greets2.png"
+    Txtra2,   // "txtra2.png"
     Count
 };
 
+// An empty record (no palette, no pixels, size 0) until loadPictures has read its file, and
+// again after releasePictures; a file that failed to load leaves it empty.
 assets::Image& picture(Picture which);
 const char* pictureFile(Picture which);
 
 // "load.png", shown by the loading screen.
 extern assets::Image loadingImage;
+
+// Loads the pictures in the show's order ("flare.png" between "mask.png" and "greets2.png");
+// results are not checked: whoever reads a picture checks its size and kind.
+void loadPictures();
+// The record of "flare.png": its plane is the draw pass's flare intensity while it is a
+// 256 x 256 plane of one byte per pixel.
+const assets::Image& flarePicture();
+bool flarePictureUsable();
+// Releases the pictures (the flare's too) and leaves every record empty.
+void releasePictures();
 
 }  // namespace driver

@@ -5,15 +5,22 @@
 
 #include "driver/clock.h"
 #include "driver/timeline.h"
+#include "platform/platform.h"
 
 namespace driver {
 
 // A fresh read of the clock (never cached across the tests of a loop).
-inline uint32_t currentTick() { return demoClock.currentTick.load(std::memory_order_acquire); }
-inline uint32_t syncCount() { return demoClock.syncCount.load(std::memory_order_acquire); }
+inline uint32_t currentTick() {
+    return demoClock.currentTick.load(std::memory_order_acquire);
+}
+inline uint32_t syncCount() {
+    return demoClock.syncCount.load(std::memory_order_acquire);
+}
 
 // The loop condition shared by every scene: before the end tick and no Escape.
-inline bool sceneRunning(uint32_t end) { return currentTick() < end && escapeRequested == 0; }
+inline bool sceneRunning(uint32_t end) {
+    return currentTick() < end && escapeRequested == 0;
+}
 
 // Takes the current tick once, then while lastTick is below it adds 1 to lastTick and runs the
 // per-tick step (which sees the new lastTick).
@@ -31,7 +38,14 @@ inline void catchUp(uint32_t& lastTick) {
     if (lastTick < now) lastTick = now;
 }
 
-// The frame surface (320 x 240 pixels 0x00RRGGBB, rows of 1280 bytes).
+// The frame surface (320 x 240 pixels 0x00RRGGBB, rows of 1280 bytes). The program flow
+// attaches the display's surface once it exists; until then (and in tests that run scene code
+// without a display) frames go to an off-screen frame of the same layout and presents show
+// nothing.
+constexpr int kFrameWidth = 320;
+constexpr int kFrameHeight = 240;
+constexpr int kFramePixels = kFrameWidth * kFrameHeight;
+void attachFrameSurface(platform::Surface* surface);  // nullptr detaches
 uint32_t* lockFrame();
 void unlockFrame();
 void presentFrame();
