@@ -61,6 +61,9 @@ void releasePictures() {
         assets::freeImage(image);
         assets::clearImage(image);
     }
+}
+
+void releaseFlarePicture() {
     assets::freeImage(flareImage);
     assets::clearImage(flareImage);
 }

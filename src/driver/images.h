@@ -42,7 +42,8 @@ void loadPictures();
 // 256 x 256 plane of one byte per pixel.
 const assets::Image& flarePicture();
 bool flarePictureUsable();
-// Releases the pictures (the flare's too) and leaves every record empty.
+// Release the records and leave them empty: the seventeen pictures, and the flare's.
 void releasePictures();
+void releaseFlarePicture();
 
 }  // namespace driver
