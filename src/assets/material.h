@@ -16,25 +16,30 @@ struct Colour {
 constexpr int kTextureSlotBytes = 65536;  // one 256 x 256 plane of 8-bit indices
 
 struct Material {
-    int32_t textured;          // 1 when the material has a texture map
+    int32_t textured = 0;  // 1 when the material has a texture map
     std::string name;
-    Colour colour;
-    int32_t transparency;      // percentage from the file; 0 opaque, 50 blended, 100 keyed
-    std::string textureFile;   // empty: none
-    int32_t textureBits;       // bits per pixel of the bound texture (8)
-    uint32_t palette[256];     // the texture's colours, 0x00RRGGBB
-    int32_t textureWidth;
-    int32_t textureHeight;
-    uint8_t* texels;           // 256 x 256 indices inside the scene's texturePool, or nullptr
+    Colour colour{1.0f, 1.0f, 1.0f};
+    int32_t transparency = 0;    // percentage from the file; 0 opaque, 50 blended, 100 keyed
+    std::string textureFile;     // empty: none
+    int32_t textureBits = 0;     // bits per pixel of the bound texture (8)
+    uint32_t palette[256] = {};  // the texture's colours, 0x00RRGGBB
+    int32_t textureWidth = 0;
+    int32_t textureHeight = 0;
+    uint8_t* texels = nullptr;  // the texture's indices inside the scene's texturePool, or none
 };
 
-// Takes slot materialCount; name copied, textured 0, no texture file, no texels.
+// Takes slot materialCount; name copied, textured 0, no texture file, no texels. nullptr when
+// the scene is full (engine::kMaxMaterials) or not initialised.
 Material* addMaterial(engine::Scene& scene, const char* name);
 // The first material whose name matches byte for byte, or nullptr.
 Material* findMaterial(engine::Scene& scene, const char* name);
-// Loads every textured material's texture into its own 64 KB-aligned slot of texturePool.
+// Loads every textured material's texture into its own slot of texturePool: the pool holds
+// materialCount + 1 slots, and slots start at the first 64 KB address boundary inside it. A
+// texture that fails does not use up a slot.
 void bindTextures(engine::Scene& scene);
-// Loads one texture into the slot; returns the texel bytes copied, 0 on failure.
+// Loads one texture into the slot; returns the texel bytes copied, 0 on failure. Only an 8-bit
+// picture (palette, or grey: its palette is then the grey ramp) of at most 65536 pixels fits a
+// slot; others are refused with a message naming the file.
 int bindTexture(Material& material, uint8_t* slot);
 
 }  // namespace assets

@@ -5,14 +5,24 @@
 
 namespace assets {
 
-constexpr int kCameraKeyBytes = 64;        // CAMERA_TARGET: eight fixed pairs
-constexpr int kMatrixKeyBytes = 56;        // CAMERA_MATRIX: fourteen floats
-constexpr int kLightRecordBytes = 48;      // six fixed pairs
+constexpr int kCameraKeyBytes = 64;         // CAMERA_TARGET: eight fixed pairs
+constexpr int kMatrixKeyBytes = 56;         // CAMERA_MATRIX: fourteen floats
+constexpr int kLightRecordBytes = 48;       // six fixed pairs
 constexpr int kLightStagingBytes = 480000;  // room for 10,000 light records
+// 64 MB of keys; the show's longest track has a few thousand.
+constexpr uint32_t kMaxCameraKeys = 1u << 20;
 
-// The keys as stored. keyCount and kind receive the header; a missing or short file gives an
-// empty track (and keyCount 0), which the scenes detect.
+// The keys as stored (64 bytes each for kind 0, 56 for any other kind). keyCount and kind
+// receive the header. A missing file, or one shorter than its 5-byte header, gives an empty
+// track and keyCount 0 (kind is set when its byte was read). A file holding fewer keys than its
+// header counts keeps the whole keys it holds, and keyCount says how many; so does a float key
+// that is not finite, which ends the usable keys. A header counting more than kMaxCameraKeys is
+// refused (empty track). Every shortfall prints one message naming the file.
 std::vector<uint8_t> loadCameraTrack(const char* path, uint32_t& keyCount, uint8_t& kind);
+// The whole 48-byte light records among the bytes after the header, at most kLightStagingBytes
+// of them (the rest of a longer file is ignored, with a message). keyCount and kind receive the
+// header as read; keyCount is 0 when the file is missing or holds no whole record. The key
+// count does not size the read: the evaluation must stay within track.size().
 std::vector<uint8_t> loadLightTrack(const char* path, uint32_t& keyCount, uint8_t& kind);
 
 // A fixed pair: signed 32-bit whole part, signed 32-bit fraction; value whole + fraction/65535.

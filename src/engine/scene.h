@@ -38,13 +38,13 @@ struct RenderEntry {
 };
 
 struct Vertex {
-    Vec3 position;          // world units
-    Vec3 camera;            // camera space; x and y already times the lens factors
+    Vec3 position;           // world units
+    Vec3 camera;             // camera space; x and y already times the lens factors
     float screenX, screenY;  // pixels
     int32_t pixelX, pixelY;  // fill scratch
-    float u, v;             // texture coordinates (MESH_TEXTURED)
-    Vec3 normal;            // unit normal
-    Vec3 light;             // light received (1.0 = full); for a light point, its light's colour
+    float u, v;              // texture coordinates (MESH_TEXTURED)
+    Vec3 normal;             // unit normal
+    Vec3 light;              // light received (1.0 = full); for a light point, its light's colour
     uint32_t clipFlags;
 };
 
@@ -56,9 +56,9 @@ struct Face {
 };
 
 struct Mesh {
-    uint16_t flags;
-    uint16_t vertexCount;
-    uint16_t faceCount;
+    uint16_t flags = 0;
+    uint16_t vertexCount = 0;
+    uint16_t faceCount = 0;
     std::vector<Vertex> vertices;
     std::vector<Face> faces;
 };
@@ -72,26 +72,39 @@ struct Light {
 struct Scene {
     std::vector<RenderEntry> renderList;     // kMaxRenderEntries
     std::vector<RenderEntry> renderScratch;  // kMaxRenderEntries
-    uint16_t renderCount;
+    uint16_t renderCount = 0;
     // Holds the texel planes; slots start at 64 KB boundaries inside it (see bindTextures).
     std::vector<uint8_t> texturePool;
     std::vector<Mesh> meshes;  // kMaxMeshes slots
-    uint16_t meshCount;
+    uint16_t meshCount = 0;
     std::vector<Light> lights;  // kMaxLights slots
-    uint16_t lightCount;
-    float lightScale;  // distance at which a light straight on contributes exactly its colour
+    uint16_t lightCount = 0;
+    float lightScale =
+        400.0f;  // distance at which a light straight on contributes exactly its colour
     std::vector<assets::Material> materials;  // kMaxMaterials slots
-    uint16_t materialCount;
-    uint32_t lightColours[kMaxLights];  // 0x00BBGGRR (red in the low byte), parallel to lights
+    uint16_t materialCount = 0;
+    uint32_t lightColours[kMaxLights] = {};  // 0x00BBGGRR (red in the low byte), parallel to lights
 };
 
+// Allocates the fixed arrays (render lists, 100 meshes, 100 lights, 64 materials), zero counts,
+// no texture pool, lightScale 400.
 void initScene(Scene& scene);
-// Frees every block; harmless when called again.
+// Frees every block and zeroes the counts; harmless when called again, and on a scene that was
+// never initialised.
 void releaseScene(Scene& scene);
+// Takes slot meshCount with vertexCount vertices and faceCount faces (flags and contents are the
+// caller's to set). nullptr when the scene is full (kMaxMeshes) or not initialised, or a count
+// does not fit 16 bits: nothing is added then.
 Mesh* addMesh(Scene& scene, int vertexCount, int faceCount);
+// The same with count vertices and count faces (light-point meshes).
 Mesh* addMesh(Scene& scene, int count);
+// Takes slot lightCount, enabled, and packs its colour into lightColours: each channel is the
+// low 8 bits of trunc(channel * 255), so a channel above 1.0 wraps (1.5 gives 0x7E).
+// nullptr when the scene is full (kMaxLights) or not initialised.
 Light* addLight(Scene& scene, float x, float y, float z, float r, float g, float b);
 uint16_t countActiveLights(const Scene& scene);
+// Vertex and face k of the mesh become the k-th enabled light (position and colour; the face's
+// corners all name vertex k). Stops early when the mesh has fewer slots than enabled lights.
 void fillLightPoints(Scene& scene, Mesh& mesh);
 
 }  // namespace engine
