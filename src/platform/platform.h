@@ -12,30 +12,38 @@ namespace platform {
 // ---------------------------------------------------------------------------------------------
 // Options of this port (all begin with "--"); parsed once by main before the flow starts.
 struct Options {
-    bool offline = false;           // --offline (implied by --record and --frames)
-    bool setupRequested = false;    // --setup, or any argument that does not begin with "--"
-    std::string dataDir;            // --data DIR: working directory of the show ("" = unchanged)
+    bool offline = false;             // --offline (implied by --frames, --audio and --record)
+    bool setupRequested = false;      // --setup, or any argument that does not begin with "--"
+    std::string dataDir;              // --data DIR: working directory of the show ("" = unchanged)
+                                      // (paths are made absolute by parseOptions, so that
+                                      // --frames, --audio and --record keep their meaning)
     uint32_t refreshMilliHz = 70000;  // --refresh HZ (offline virtual refresh rate)
-    uint32_t fps = 60;              // --fps N (offline: one present advances 1/fps s)
+    uint32_t fps = 60;                // --fps N (offline: one present advances 1/fps s)
     std::vector<std::pair<int, int>> modes{{320, 240}};  // --modes WxH,... ("none" = empty)
-    bool noSoundCard = false;       // --no-sound-card
-    uint64_t freeMemory = 64ull << 20;  // --free-memory BYTES (offline report)
-    bool freeMemorySet = false;
-    int64_t escapeAt = -1;          // --escape-at TICK (-1: never)
-    std::string framesDir;          // --frames DIR
-    std::string audioFile;          // --audio FILE.wav
-    std::string recordFile;         // --record FILE.mp4
-    int scale = 4;                  // --scale N (recording upscale)
-    int windowScale = 3;            // --window-scale N (live window)
-    bool fullscreen = false;        // --fullscreen
+    bool noSoundCard = false;                            // --no-sound-card
+    uint64_t freeMemory = 256ull << 20;  // --free-memory BYTES (offline report; well above the
+    bool freeMemorySet = false;          // 31981568-byte threshold of the memory warning)
+    int64_t escapeAt = -1;               // --escape-at TICK (-1: never)
+    std::string framesDir;               // --frames DIR
+    std::string audioFile;               // --audio FILE.wav (implies --offline)
+    std::string recordFile;              // --record FILE.mp4
+    int scale = 4;                       // --scale N (recording upscale)
+    int windowScale = 3;                 // --window-scale N (live window)
+    bool fullscreen = false;             // --fullscreen
 };
 
 // Parses argv. Returns 0 to go on, 1 when --help was printed (exit 0), 2 for a usage error
 // (a usage line has been printed; exit with 2).
 int parseOptions(int argc, char** argv, Options& options);
 
-// Chooses and starts the backend for these options. Must be called before anything below.
-void startPlatform(const Options& options);
+// Prints the option list (--help) to standard output.
+void printHelp();
+
+// Chooses and starts the backend for these options, and enters the --data directory. Must be
+// called before anything below (a call without it gets an offline backend with default
+// options). Returns false, after printing why on standard error, when the backend or one of
+// its outputs cannot start; the program should then exit with code 1.
+bool startPlatform(const Options& options);
 // Ends the backend: finishes and renames output files (frames, audio, video). Returns false
 // (and prints why) when an output could not be completed.
 bool stopPlatform();
@@ -78,10 +86,10 @@ struct Module;
 using PlayHandle = uint32_t;  // 0 = none
 
 struct PlayStatus {
-    uint32_t position;   // order position
+    uint32_t position;  // order position
     uint32_t pattern;
     uint32_t row;
-    uint32_t syncInfo;   // parameter of the last W command played
+    uint32_t syncInfo;  // parameter of the last W command played
     uint32_t loopCount;
 };
 
@@ -111,11 +119,11 @@ const char* musicErrorText(int code);
 
 // ---------------------------------------------------------------------------------------------
 // Keyboard, time, memory.
-bool keyWaiting();             // non-blocking
-int readKey();                 // one waiting key's character code (Escape is 27)
-void waitKeyPress();           // start-up waits: one key from the terminal; returns at end of input
-uint64_t readCycleCounter();   // monotonic 64-bit count (virtual nanoseconds offline)
-uint64_t queryFreeMemory();    // bytes available to the program
+bool keyWaiting();            // non-blocking
+int readKey();                // one waiting key's character code (Escape is 27), 0 if none
+void waitKeyPress();          // start-up waits: one key from the terminal; returns at end of input
+uint64_t readCycleCounter();  // monotonic 64-bit count (virtual nanoseconds offline)
+uint64_t queryFreeMemory();   // bytes available to the program
 // Called once per pass by every loop that waits on the clock or the music without presenting:
 // offline it advances virtual time by 1 ms, live it pauses the processor briefly.
 void waitHook();

@@ -1,0 +1,90 @@
+#pragma once
+// Where the two backends meet the shared front of the platform contract (platform.cpp and the
+// music adapter in music/). The front keeps the call order, the handles and the error codes;
+// a backend supplies the display, the keyboard, time, memory, the refresh timer and the sound
+// output, and decides when rendered music is heard (live: after its output latency; offline:
+// at the virtual moment its frames start).
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace platform {
+
+namespace music {
+struct Playback;
+}
+
+// A sound output as offered by the set-up screen and chosen by detection.
+struct SoundDevice {
+    std::string name;
+    bool silent = false;          // plays the music (timing, sync commands) without sound
+    std::vector<uint32_t> rates;  // mixing rates in Hz it offers, the preferred one first
+};
+
+struct SoundConfig {
+    int device = 0;               // index into Backend::soundDevices()
+    uint32_t sampleRate = 48000;  // mixing rate in Hz
+};
+
+struct Backend {
+    virtual ~Backend() = default;
+
+    // Display: a mode of this size that can show the 0x00RRGGBB surface. Opening again replaces
+    // the mode. present() shows width x height pixels, rows of width words.
+    virtual bool openMode(int width, int height) = 0;
+    virtual void closeMode() = 0;
+    virtual void present(const uint32_t* pixels, int width, int height) = 0;
+
+    // Keyboard of the running show (Escape is 27). readKey returns 0 when nothing waits.
+    virtual bool keyWaiting() = 0;
+    virtual int readKey() = 0;
+    // The start-up waits; by default one byte from the terminal (see terminal.h).
+    virtual void waitKeyPress();
+
+    virtual uint64_t cycleCounter() = 0;  // nanoseconds, monotonic
+    virtual void waitHook() = 0;
+    virtual uint64_t freeMemory() = 0;
+
+    // Sound outputs the set-up screen lists; the last is always a silent one ("No sound").
+    virtual std::vector<SoundDevice> soundDevices() = 0;
+    // Automatic choice; false when no output answers (the set-up screen is shown instead).
+    virtual bool detectSound(SoundConfig& config, std::string& error) = 0;
+    virtual uint32_t refreshRate() = 0;  // milli-hertz of the open mode, 0 when unknown
+
+    // The refresh timer: `callbacks` run once per refresh, in order, at `rateMilliHz`.
+    virtual bool startTimer(uint32_t rateMilliHz, const std::vector<TimerCallback>& callbacks,
+                            std::string& error) = 0;
+    virtual void stopTimer() = 0;
+
+    // Sound output for the whole player session (musicInit to musicClose).
+    virtual bool openSound(const SoundConfig& config, std::string& error) = 0;
+    virtual void closeSound() = 0;
+    // From startPlayback on, the backend renders the playback and delivers its row events when
+    // they are heard; after stopPlayback returns it no longer touches it.
+    virtual void startPlayback(music::Playback* playback) = 0;
+    virtual void stopPlayback() = 0;
+
+    // Ends the run: closes what is open, completes the outputs. False (after printing why on
+    // standard error) when an output could not be completed.
+    virtual bool finish() = 0;
+    // Called at exit when finish() was not: leave outputs consistent and devices released,
+    // without printing more than a line. Must not throw.
+    virtual void emergencyFinish() { finish(); }
+};
+
+// The backends. Each returns nullptr with `error` set when it cannot start.
+std::unique_ptr<Backend> makeOfflineBackend(const Options& options, std::string& error);
+std::unique_ptr<Backend> makeLiveBackend(const Options& options, std::string& error);
+
+// Shared by the backends: the clock fields attached by the program (may be null).
+uint32_t attachedTick();
+uint32_t attachedSyncCount();
+// --escape-at: backends call this whenever the clock may have moved (after each refresh or
+// sync callback); once the timeline has started and currentTick reaches the tick, an Escape
+// key waits until readKey takes it.
+void observeEscapeAt();
+
+}  // namespace platform

@@ -1,0 +1,247 @@
+#include "platform/offline/offline_backend.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "platform/music/player.h"
+#include "platform/offline/outputs.h"
+
+namespace platform::offline {
+namespace {
+
+constexpr uint64_t kNsPerSecond = 1'000'000'000;
+
+// Start of sound frame g in virtual nanoseconds, rounded up: the first nanosecond at which
+// the frame is playing.
+uint64_t frameStartNs(uint64_t frame) {
+    return static_cast<uint64_t>(
+        (static_cast<unsigned __int128>(frame) * kNsPerSecond + kSampleRate - 1) / kSampleRate);
+}
+
+// Frames whose start lies before `ns`.
+uint64_t framesBefore(uint64_t ns) {
+    return static_cast<uint64_t>(
+        (static_cast<unsigned __int128>(ns) * kSampleRate + kNsPerSecond - 1) / kNsPerSecond);
+}
+
+// Refresh boundary k at a rate in milli-hertz: floor(k * 10^12 / rate) ns.
+uint64_t refreshNs(uint64_t k, uint32_t rateMilliHz) {
+    return static_cast<uint64_t>(static_cast<unsigned __int128>(k) * 1'000'000'000'000ull /
+                                 rateMilliHz);
+}
+
+struct OfflineBackend final : Backend {
+    Options options;
+    uint64_t now = 0;
+    uint64_t presentRemainder = 0;  // nanoseconds x fps not yet advanced
+    bool modeOpen = false;
+
+    bool timerRunning = false;
+    uint32_t timerRate = 70000;
+    std::vector<TimerCallback> timerCallbacks;
+    uint64_t nextRefresh = 1;  // index of the next boundary to run
+
+    bool soundOpen = false;
+    bool silent = true;
+    uint64_t framesDone = 0;  // sound frames [0, framesDone) are rendered
+    music::Playback* playback = nullptr;
+    std::vector<float> mix;
+    std::vector<music::RowEvent> events;
+
+    FrameOutput frames;
+    bool framesOn = false;
+    WavOutput wav;
+    bool wavOn = false;
+    bool finished = false;
+
+    bool start(std::string& error) {
+        if (!options.recordFile.empty()) {
+            error = "recording a video (--record) is not available in this build";
+            return false;
+        }
+        if (!options.framesDir.empty()) {
+            if (!openFrames(frames, options.framesDir, error)) return false;
+            framesOn = true;
+        }
+        if (!options.audioFile.empty()) {
+            if (!openWav(wav, options.audioFile, kSampleRate, error)) {
+                std::string ignored;
+                finishFrames(frames, ignored);
+                return false;
+            }
+            wavOn = true;
+        }
+        return true;
+    }
+
+    // Moves virtual time to `until`, rendering the sound and running the callbacks in between.
+    void advanceTo(uint64_t until) {
+        if (until <= now) return;
+        const uint64_t from = now;
+
+        const uint64_t firstFrame = framesDone;
+        const uint64_t endFrame = framesBefore(until);
+        const size_t count = static_cast<size_t>(endFrame - firstFrame);
+        events.clear();
+        mix.resize(count * 2);
+        if (playback) {
+            music::render(*playback, mix.data(), count, events);
+            if (silent || !soundOpen) std::fill(mix.begin(), mix.end(), 0.0f);
+        } else {
+            std::fill(mix.begin(), mix.end(), 0.0f);
+        }
+        if (wavOn) writeWav(wav, mix.data(), count);
+        framesDone = endFrame;
+
+        size_t nextEvent = 0;
+        for (;;) {
+            const uint64_t refreshAt =
+                timerRunning ? refreshNs(nextRefresh, timerRate) : UINT64_MAX;
+            const bool refreshDue = refreshAt <= until;
+            const bool eventDue = nextEvent < events.size();
+            if (!refreshDue && !eventDue) break;
+            const uint64_t eventAt =
+                eventDue ? frameStartNs(firstFrame + events[nextEvent].frame) : UINT64_MAX;
+            if (refreshDue && refreshAt <= eventAt) {
+                now = std::max(refreshAt, from);
+                ++nextRefresh;
+                for (TimerCallback callback : timerCallbacks) callback();
+            } else {
+                now = std::max(eventAt, from);
+                music::deliver(*playback, events[nextEvent]);
+                ++nextEvent;
+            }
+            observeEscapeAt();
+        }
+        now = until;
+    }
+
+    // -- Backend ---------------------------------------------------------------------------
+
+    bool openMode(int width, int height) override {
+        modeOpen = std::find(options.modes.begin(), options.modes.end(),
+                             std::make_pair(width, height)) != options.modes.end();
+        return modeOpen;
+    }
+
+    void closeMode() override { modeOpen = false; }
+
+    void present(const uint32_t* pixels, int width, int height) override {
+        if (!modeOpen) return;
+        if (framesOn)
+            writeFrame(frames, pixels, width, height, attachedTick(), attachedSyncCount());
+        presentRemainder += kNsPerSecond;
+        const uint64_t step = presentRemainder / options.fps;
+        presentRemainder -= step * options.fps;
+        advanceTo(now + step);
+    }
+
+    bool keyWaiting() override { return false; }
+    int readKey() override { return 0; }
+
+    uint64_t cycleCounter() override { return now; }
+    void waitHook() override { advanceTo(now + kWaitHookNs); }
+    uint64_t freeMemory() override { return options.freeMemory; }
+
+    std::vector<SoundDevice> soundDevices() override {
+        std::vector<SoundDevice> devices;
+        if (!options.noSoundCard)
+            devices.push_back({"Virtual output (rendered in step with the show, 48000 Hz stereo)",
+                               false,
+                               {kSampleRate}});
+        devices.push_back({"No sound", true, {kSampleRate}});
+        return devices;
+    }
+
+    bool detectSound(SoundConfig& config, std::string& error) override {
+        if (options.noSoundCard) {
+            error = "no sound card answered the detection";
+            return false;
+        }
+        config.device = 0;
+        config.sampleRate = kSampleRate;
+        return true;
+    }
+
+    uint32_t refreshRate() override { return options.refreshMilliHz; }
+
+    bool startTimer(uint32_t rateMilliHz, const std::vector<TimerCallback>& callbacks,
+                    std::string& error) override {
+        if (rateMilliHz == 0) {
+            error = "a refresh timer cannot run at 0 Hz";
+            return false;
+        }
+        timerRate = rateMilliHz;
+        timerCallbacks = callbacks;
+        // The display refreshes on its own grid from time 0; the first boundary run is the
+        // first one after now.
+        nextRefresh = static_cast<uint64_t>(static_cast<unsigned __int128>(now) * rateMilliHz /
+                                            1'000'000'000'000ull);
+        while (refreshNs(nextRefresh, timerRate) <= now) ++nextRefresh;
+        timerRunning = true;
+        return true;
+    }
+
+    void stopTimer() override {
+        timerRunning = false;
+        timerCallbacks.clear();
+    }
+
+    bool openSound(const SoundConfig& config, std::string& error) override {
+        const std::vector<SoundDevice> devices = soundDevices();
+        if (config.device < 0 || config.device >= static_cast<int>(devices.size())) {
+            error = "there is no sound output number " + std::to_string(config.device + 1);
+            return false;
+        }
+        if (config.sampleRate != kSampleRate) {
+            error = "the virtual output mixes at 48000 Hz only";
+            return false;
+        }
+        silent = devices[static_cast<size_t>(config.device)].silent;
+        soundOpen = true;
+        return true;
+    }
+
+    void closeSound() override {
+        playback = nullptr;
+        soundOpen = false;
+    }
+
+    void startPlayback(music::Playback* started) override { playback = started; }
+    void stopPlayback() override { playback = nullptr; }
+
+    bool finish() override {
+        if (finished) return true;
+        finished = true;
+        playback = nullptr;
+        stopTimer();
+        bool ok = true;
+        std::string error;
+        if (framesOn && !finishFrames(frames, error)) {
+            std::fprintf(stderr, "lockstep: frames not complete: %s\n", error.c_str());
+            ok = false;
+        }
+        if (wavOn && !finishWav(wav, error)) {
+            std::fprintf(stderr, "lockstep: sound file not complete: %s\n", error.c_str());
+            ok = false;
+        }
+        framesOn = wavOn = false;
+        return ok;
+    }
+};
+
+}  // namespace
+}  // namespace platform::offline
+
+namespace platform {
+
+std::unique_ptr<Backend> makeOfflineBackend(const Options& options, std::string& error) {
+    auto backend = std::make_unique<offline::OfflineBackend>();
+    backend->options = options;
+    if (backend->options.fps == 0) backend->options.fps = 60;
+    if (!backend->start(error)) return nullptr;
+    return backend;
+}
+
+}  // namespace platform

@@ -1,0 +1,259 @@
+#include "platform/offline/outputs.h"
+
+#include <png.h>
+
+#include <cerrno>
+#include <cmath>
+#include <csetjmp>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/partial_files.h"
+
+namespace platform::offline {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string framePath(const std::string& dir, uint64_t index) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%06llu.png", static_cast<unsigned long long>(index));
+    return (fs::path(dir) / name).string();
+}
+
+bool renameInto(const std::string& from, const std::string& to, std::string& error) {
+    if (std::rename(from.c_str(), to.c_str()) == 0) return true;
+    error = "cannot move " + from + " to " + to + ": " + std::strerror(errno);
+    std::remove(from.c_str());
+    return false;
+}
+
+struct PngErrorState {
+    std::jmp_buf jump;
+    char message[256];
+};
+
+void onPngError(png_structp png, png_const_charp message) {
+    auto* state = static_cast<PngErrorState*>(png_get_error_ptr(png));
+    std::snprintf(state->message, sizeof state->message, "%s", message);
+    std::longjmp(state->jump, 1);
+}
+
+void onPngWarning(png_structp, png_const_charp) {}
+
+// Kept free of objects with destructors: libpng leaves it by longjmp on an error.
+bool encodePng(FILE* file, const uint32_t* pixels, int width, int height, uint8_t* row,
+               PngErrorState& state) {
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, onPngError, onPngWarning);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info || setjmp(state.jump)) {
+        png_destroy_write_struct(&png, info ? &info : nullptr);
+        return false;
+    }
+    png_init_io(png, file);
+    // Frames are written by the thousand: the fastest deflate level with the Sub filter keeps
+    // most of the compression of the default at a fraction of its time.
+    png_set_compression_level(png, 1);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE,
+                 PNG_FILTER_TYPE_BASE);
+    png_write_info(png, info);
+    for (int y = 0; y < height; ++y) {
+        const uint32_t* source = pixels + static_cast<size_t>(y) * static_cast<size_t>(width);
+        uint8_t* out = row;
+        for (int x = 0; x < width; ++x, out += 3) {
+            const uint32_t pixel = source[x];
+            out[0] = static_cast<uint8_t>(pixel >> 16);
+            out[1] = static_cast<uint8_t>(pixel >> 8);
+            out[2] = static_cast<uint8_t>(pixel);
+        }
+        png_write_row(png, row);
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+void put32(uint8_t* at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+void put16(uint8_t* at, uint32_t value) {
+    at[0] = static_cast<uint8_t>(value);
+    at[1] = static_cast<uint8_t>(value >> 8);
+}
+
+// The canonical 44-byte header of 16-bit stereo PCM.
+void wavHeader(uint8_t* header, uint32_t sampleRate, uint32_t dataBytes) {
+    std::memcpy(header, "RIFF", 4);
+    put32(header + 4, 36 + dataBytes);
+    std::memcpy(header + 8, "WAVEfmt ", 8);
+    put32(header + 16, 16);
+    put16(header + 20, 1);  // PCM
+    put16(header + 22, 2);  // channels
+    put32(header + 24, sampleRate);
+    put32(header + 28, sampleRate * 4);
+    put16(header + 32, 4);  // bytes per frame
+    put16(header + 34, 16);
+    std::memcpy(header + 36, "data", 4);
+    put32(header + 40, dataBytes);
+}
+
+constexpr uint64_t kWavDataLimit = 0xFFFFFFFFull - 36;  // the RIFF size field is 32 bits
+
+}  // namespace
+
+bool writePng(const std::string& path, const uint32_t* pixels, int width, int height,
+              std::vector<uint8_t>& rowBuffer, std::string& error) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    rowBuffer.resize(static_cast<size_t>(width) * 3);
+    PngErrorState state{};
+    const bool encoded = encodePng(file, pixels, width, height, rowBuffer.data(), state);
+    const bool flushed = std::fflush(file) == 0 && !std::ferror(file);
+    const int flushErrno = errno;
+    const bool closed = std::fclose(file) == 0;
+    if (encoded && flushed && closed) return true;
+    error = "cannot write " + path + ": " +
+            (!encoded && state.message[0] ? std::string(state.message) : std::strerror(flushErrno));
+    std::remove(path.c_str());
+    return false;
+}
+
+bool openFrames(FrameOutput& output, const std::string& dir, std::string& error) {
+    output = FrameOutput{};
+    output.dir = dir;
+    std::error_code failure;
+    fs::create_directories(dir, failure);
+    if (failure || !fs::is_directory(dir)) {
+        error = "cannot make the frames directory " + dir + ": " +
+                (failure ? failure.message() : std::string("it is not a directory"));
+        return false;
+    }
+    output.csvPath = (fs::path(dir) / "frames.csv").string();
+    output.csvPartPath = output.csvPath + ".part";
+    output.csv = std::fopen(output.csvPartPath.c_str(), "wb");
+    if (!output.csv) {
+        error = "cannot write " + output.csvPartPath + ": " + std::strerror(errno);
+        return false;
+    }
+    partial::track(kPartialCsv, output.csvPartPath.c_str());
+    std::fputs("index,tick,sync_count\n", output.csv);
+    return true;
+}
+
+void writeFrame(FrameOutput& output, const uint32_t* pixels, int width, int height, uint32_t tick,
+                uint32_t syncCount) {
+    if (!output.csv || !output.error.empty()) return;
+    const std::string path = framePath(output.dir, output.count);
+    const std::string partPath = path + ".part";
+    partial::track(kPartialPng, partPath.c_str());
+    std::string error;
+    const bool written = writePng(partPath, pixels, width, height, output.rgb, error) &&
+                         renameInto(partPath, path, error);
+    partial::track(kPartialPng, nullptr);
+    if (!written) {
+        output.error = error;
+        return;
+    }
+    std::fprintf(output.csv, "%llu,%u,%u\n", static_cast<unsigned long long>(output.count), tick,
+                 syncCount);
+    ++output.count;
+}
+
+bool finishFrames(FrameOutput& output, std::string& error) {
+    if (!output.csv) return true;
+    const bool written = std::fflush(output.csv) == 0 && !std::ferror(output.csv);
+    const int writeErrno = errno;
+    const bool closed = std::fclose(output.csv) == 0;
+    output.csv = nullptr;
+    if (output.error.empty() && !(written && closed))
+        output.error = "cannot write " + output.csvPartPath + ": " + std::strerror(writeErrno);
+    if (!output.error.empty()) {
+        std::remove(output.csvPartPath.c_str());
+        partial::track(kPartialCsv, nullptr);
+        error = output.error;
+        return false;
+    }
+    const bool renamed = renameInto(output.csvPartPath, output.csvPath, error);
+    partial::track(kPartialCsv, nullptr);
+    if (!renamed) return false;
+    std::error_code ignored;
+    for (uint64_t index = output.count;; ++index) {
+        const std::string stale = framePath(output.dir, index);
+        if (!fs::remove(stale, ignored)) break;
+    }
+    return true;
+}
+
+bool openWav(WavOutput& output, const std::string& path, uint32_t sampleRate, std::string& error) {
+    output = WavOutput{};
+    output.path = path;
+    output.partPath = path + ".part";
+    output.sampleRate = sampleRate;
+    output.file = std::fopen(output.partPath.c_str(), "wb");
+    if (!output.file) {
+        error = "cannot write " + output.partPath + ": " + std::strerror(errno);
+        return false;
+    }
+    partial::track(kPartialWav, output.partPath.c_str());
+    uint8_t header[44];
+    wavHeader(header, sampleRate, 0);
+    std::fwrite(header, 1, sizeof header, output.file);
+    return true;
+}
+
+void writeWav(WavOutput& output, const float* frames, size_t count) {
+    if (!output.file || !output.error.empty() || count == 0) return;
+    if ((output.frames + count) * 4 > kWavDataLimit) {
+        output.error = output.path + ": the sound is longer than a WAV file can hold";
+        return;
+    }
+    output.samples.resize(count * 2);
+    for (size_t i = 0; i < count * 2; ++i) {
+        const float value = std::fmin(std::fmax(frames[i], -1.0f), 1.0f);
+        output.samples[i] = static_cast<int16_t>(std::lrintf(value * 32767.0f));
+    }
+    // WAV samples are little-endian, as they are in memory here.
+    if (std::fwrite(output.samples.data(), sizeof(int16_t), count * 2, output.file) != count * 2) {
+        output.error = "cannot write " + output.partPath + ": " + std::strerror(errno);
+        return;
+    }
+    output.frames += count;
+}
+
+bool finishWav(WavOutput& output, std::string& error) {
+    if (!output.file) return true;
+    bool ok = output.error.empty();
+    if (ok) {
+        uint8_t header[44];
+        wavHeader(header, output.sampleRate, static_cast<uint32_t>(output.frames * 4));
+        ok = std::fseek(output.file, 0, SEEK_SET) == 0 &&
+             std::fwrite(header, 1, sizeof header, output.file) == sizeof header &&
+             std::fflush(output.file) == 0;
+        if (!ok) output.error = "cannot write " + output.partPath + ": " + std::strerror(errno);
+    }
+    if (std::fclose(output.file) != 0 && ok) {
+        ok = false;
+        output.error = "cannot write " + output.partPath + ": " + std::strerror(errno);
+    }
+    output.file = nullptr;
+    if (!ok) {
+        std::remove(output.partPath.c_str());
+        partial::track(kPartialWav, nullptr);
+        error = output.error;
+        return false;
+    }
+    const bool renamed = renameInto(output.partPath, output.path, error);
+    partial::track(kPartialWav, nullptr);
+    return renamed;
+}
+
+}  // namespace platform::offline

@@ -1,0 +1,57 @@
+#pragma once
+// Files written by an offline run: every presented frame as a PNG with a frames.csv index, and
+// the music as heard as a WAV file. Each file is written under a ".part" name beside its target
+// and renamed into place once complete; a write error stops that output, and finishing then
+// removes its partial file and reports the error.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace platform::offline {
+
+struct FrameOutput {
+    std::string dir;
+    uint64_t count = 0;  // frames written so far
+    FILE* csv = nullptr;
+    std::string csvPath;  // DIR/frames.csv
+    std::string csvPartPath;
+    std::string error;         // the first failure; the output stops there
+    std::vector<uint8_t> rgb;  // one row of the frame being written
+};
+
+// Creates DIR (and its parents) when missing and starts frames.csv.
+bool openFrames(FrameOutput& output, const std::string& dir, std::string& error);
+// DIR/NNNNNN.png (RGB, 8 bits per channel) and its line `index,tick,sync_count`.
+void writeFrame(FrameOutput& output, const uint32_t* pixels, int width, int height, uint32_t tick,
+                uint32_t syncCount);
+// Completes frames.csv and removes numbered frames left in DIR by an earlier, longer run, so
+// that the directory holds exactly the frames of this one. False with `error` on failure.
+bool finishFrames(FrameOutput& output, std::string& error);
+
+// Encodes one frame of 0x00RRGGBB pixels as a PNG file at `path`. False with `error`.
+bool writePng(const std::string& path, const uint32_t* pixels, int width, int height,
+              std::vector<uint8_t>& rowBuffer, std::string& error);
+
+struct WavOutput {
+    FILE* file = nullptr;
+    std::string path;
+    std::string partPath;
+    uint32_t sampleRate = 48000;
+    uint64_t frames = 0;
+    std::string error;
+    std::vector<int16_t> samples;
+};
+
+// 16-bit stereo PCM at `sampleRate`.
+bool openWav(WavOutput& output, const std::string& path, uint32_t sampleRate, std::string& error);
+// Interleaved stereo floats, full scale 1.0 (clipped beyond it).
+void writeWav(WavOutput& output, const float* frames, size_t count);
+bool finishWav(WavOutput& output, std::string& error);
+
+// Slots of the partial-file registry used by these outputs.
+constexpr int kPartialCsv = 0;
+constexpr int kPartialPng = 1;
+constexpr int kPartialWav = 2;
+
+}  // namespace platform::offline
