@@ -1,0 +1,90 @@
+// Sutherland-Hodgman against one plane of the view volume at a time.
+#include "raster/clip.h"
+
+#include "engine/scene.h"
+
+namespace raster {
+
+uint32_t clipUnion = 0;
+
+uint32_t outcode(float x, float y, float z) {
+    // Written as negated tests, as the transform writes them: a point that is not a number
+    // fails every test and lies outside every plane, so it is cut away rather than drawn.
+    uint32_t flags = 0;
+    if (!(x <= z)) flags |= engine::CLIP_RIGHT;
+    if (!(x >= -z)) flags |= engine::CLIP_LEFT;
+    if (!(y <= z)) flags |= engine::CLIP_BOTTOM;
+    if (!(y >= -z)) flags |= engine::CLIP_TOP;
+    if (!(z >= 1.0f)) flags |= engine::CLIP_NEAR;
+    if (!(z <= 2048.0f)) flags |= engine::CLIP_FAR;
+    return flags;
+}
+
+namespace {
+
+// Parameter of the plane crossing on the edge from s toward r, whichever of the two is inside.
+double crossing(uint32_t plane, const ClipVertex& s, const ClipVertex& r) {
+    const double sx = s.x, sy = s.y, sz = s.z;
+    const double rx = r.x, ry = r.y, rz = r.z;
+    switch (plane) {
+        case engine::CLIP_RIGHT:
+            return (sx - sz) / ((sx - sz) - (rx - rz));
+        case engine::CLIP_LEFT:
+            return -(sx + sz) / ((rx + rz) - (sx + sz));
+        case engine::CLIP_BOTTOM:
+            return (sy - sz) / ((sy - sz) - (ry - rz));
+        case engine::CLIP_TOP:
+            return -(sy + sz) / ((ry + rz) - (sy + sz));
+        case engine::CLIP_NEAR:
+            return (1.0 - sz) / (rz - sz);
+        default:
+            return (2048.0 - sz) / (rz - sz);
+    }
+}
+
+inline float lerp(float s, float r, double t) {
+    return static_cast<float>(s + t * (static_cast<double>(r) - s));
+}
+
+ClipVertex intersect(uint32_t plane, const ClipVertex& s, const ClipVertex& r) {
+    const double t = crossing(plane, s, r);
+    ClipVertex i;
+    i.x = lerp(s.x, r.x, t);
+    i.y = lerp(s.y, r.y, t);
+    i.z = lerp(s.z, r.z, t);
+    i.r = lerp(s.r, r.r, t);
+    i.g = lerp(s.g, r.g, t);
+    i.b = lerp(s.b, r.b, t);
+    i.u = lerp(s.u, r.u, t);
+    i.v = lerp(s.v, r.v, t);
+    // Rounding may leave the crossing a hair outside the plane just cut; nothing re-cuts it,
+    // and its projection stays within a fraction of a pixel of the edge.
+    i.flags = outcode(i.x, i.y, i.z);
+    return i;
+}
+
+}  // namespace
+
+int clipPolygon(uint32_t plane, int count, const ClipVertex* input, ClipVertex* output) {
+    clipUnion = 0;
+    if (count <= 0) return 0;
+    if (count > kMaxClipVertices) count = kMaxClipVertices;
+    int n = 0;
+    auto emit = [&](const ClipVertex& v) {
+        if (n == kMaxClipVertices) return;
+        output[n++] = v;
+        clipUnion |= v.flags;
+    };
+    const ClipVertex* s = &input[count - 1];
+    for (int k = 0; k < count; ++k) {
+        const ClipVertex* r = &input[k];
+        const bool rInside = (r->flags & plane) == 0;
+        const bool sInside = (s->flags & plane) == 0;
+        if (rInside != sInside) emit(intersect(plane, *s, *r));
+        if (rInside) emit(*r);
+        s = r;
+    }
+    return n;
+}
+
+}  // namespace raster

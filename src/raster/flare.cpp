@@ -1,0 +1,137 @@
+// Light flares of the draw pass.
+#include "raster/flare.h"
+
+#include <algorithm>
+
+#include "raster/raster.h"
+
+namespace raster {
+
+const uint8_t* flarePixels = nullptr;
+
+uint32_t buildFlareRamp(uint32_t colour, uint32_t* ramp) {
+    const uint32_t red = colour & 0xFFu;
+    const uint32_t green = (colour >> 8) & 0xFFu;
+    const uint32_t blue = (colour >> 16) & 0xFFu;
+    const uint32_t brightest = std::max({red, green, blue});
+    if (brightest == 0) return 0;
+    // The hue at full strength; the brightness goes into the flare's size instead.
+    const uint32_t r = red * 255u / brightest;
+    const uint32_t g = green * 255u / brightest;
+    const uint32_t b = blue * 255u / brightest;
+    for (uint32_t i = 0; i < 256; ++i) {
+        ramp[i] = (((i * r) >> 8) << 16) | (((i * g) >> 8) << 8) | ((i * b) >> 8);
+    }
+    return brightest;
+}
+
+namespace {
+
+// Per channel: old + ((255 - old) x c) >> 8, which never passes 255.
+inline uint32_t screenBlend(uint32_t old, uint32_t c) {
+    uint32_t out = 0;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const uint32_t o = (old >> shift) & 0xFFu;
+        const uint32_t k = (c >> shift) & 0xFFu;
+        out |= (o + (((255u - o) * k) >> 8)) << shift;
+    }
+    return out;
+}
+
+}  // namespace
+
+void spanFlare(int32_t columns, int32_t rows, engine::Cell* destination, const uint8_t* plane,
+               uint32_t source, uint32_t fu, uint32_t du, uint32_t fv, uint32_t dv, int32_t stride,
+               const uint32_t* ramp) {
+    uint32_t v = fv;
+    for (; rows > 0; --rows, destination += stride) {
+        uint32_t u = fu;
+        uint32_t offset = source;
+        engine::Cell* cell = destination;
+        for (int32_t n = columns; n > 0; --n, ++cell) {
+            cell->colour = screenBlend(cell->colour, ramp[plane[offset & 0xFFFFu]]);
+            u += du;
+            offset += u >> 8;
+            u &= 0xFFu;
+        }
+        v += dv;
+        source += (v >> 8) << 8;
+        v &= 0xFFu;
+    }
+}
+
+void drawFlare(engine::View& view, const uint8_t* pixels, int32_t cx, int32_t cy, float s,
+               uint32_t colour, uint32_t depth) {
+    if (pixels == nullptr || view.cells == nullptr) return;
+    // Placement works in 64 bits so that no centre or size can overflow it; for every flare
+    // that fits 32 bits the results are the same.
+    const int64_t width = view.width;
+    const int64_t height = std::min(view.height, static_cast<int32_t>(engine::kMaxViewRows));
+    if (width <= 0 || height <= 0) return;
+
+    // The whole flare hides behind anything nearer at its centre. A centre off the view has
+    // no cell to hide behind.
+    if (cx >= 0 && cx < width && cy >= 0 && cy < height) {
+        if (depth < view.cells[cy * width + cx].depth) return;
+    }
+
+    uint32_t ramp[256];
+    const uint32_t brightest = buildFlareRamp(colour, ramp);
+    if (brightest == 0) return;
+
+    // The product of a float and a byte is exact in double, so the truncation sees the true
+    // size. A size below one pixel, negative or NaN draws nothing.
+    const double size = static_cast<double>(s) * brightest;
+    if (!(size >= 1.0)) return;
+    const int64_t n = size >= 2147483647.0 ? 2147483647 : static_cast<int64_t>(size);
+    const int64_t half = n >> 1;
+    int64_t top = cy - half;
+    const int64_t bottom = cy + half;
+    int64_t left = cx - half;
+    const int64_t right = cx + half;
+    if (top > height - 2 || bottom <= 0 || right <= 0 || left > width - 2) return;
+
+    int64_t columns = n;
+    int64_t rows = n;
+    if (right > width - 1) columns = n + width - right - 1;
+    if (bottom > height - 1) rows = n + height - bottom - 1;
+
+    // 256 source texels over n pixels, in 8.8; the start fraction is the phase of the block's
+    // first pixel relative to the centre.
+    const uint32_t un = static_cast<uint32_t>(n);
+    const uint32_t du = 65536u / un;
+    const uint32_t dv = du;
+    uint32_t fu = ((static_cast<uint32_t>(left - cx) * 65536u) / un) & 0xFFu;
+    uint32_t fv = ((static_cast<uint32_t>(top - cy) * 65536u) / un) & 0xFFu;
+    uint32_t source = 0;
+    // A side cut by the view edge starts at the texel that edge falls on, not at texel 0.
+    if (left < 0) {
+        const double w = static_cast<double>(-left) * 256.0 / static_cast<double>(n);
+        const int64_t k = static_cast<int64_t>(w);
+        columns += left;
+        fu = static_cast<uint32_t>(static_cast<int32_t>((w - static_cast<double>(k)) * 256.0)) &
+             0xFFu;
+        source += static_cast<uint32_t>(k);
+        left = 0;
+    }
+    if (top < 0) {
+        const double w = static_cast<double>(-top) * 256.0 / static_cast<double>(n);
+        const int64_t k = static_cast<int64_t>(w);
+        rows += top;
+        fv = static_cast<uint32_t>(static_cast<int32_t>((w - static_cast<double>(k)) * 256.0)) &
+             0xFFu;
+        source += 256u * static_cast<uint32_t>(k);
+        top = 0;
+    }
+    // The rules above keep the block inside the view; this holds it there for views too small
+    // for them (a width or height of 1).
+    columns = std::min(columns, width - left);
+    rows = std::min(rows, height - top);
+    if (columns <= 0 || rows <= 0) return;
+
+    engine::Cell* destination = view.cells + top * width + left;
+    spanFlare(static_cast<int32_t>(columns), static_cast<int32_t>(rows), destination, pixels,
+              source, fu, du, fv, dv, static_cast<int32_t>(width), ramp);
+}
+
+}  // namespace raster

@@ -1,0 +1,178 @@
+// Affinely mapped, light-modulated triangles of textured meshes: opaque, added or colour-keyed.
+#include <cmath>
+
+#include "raster/fill.h"
+#include "raster/raster.h"
+
+namespace raster {
+
+namespace {
+
+enum class TexelOp { kReplace, kAdd, kKeyed };
+
+// Per-channel min(255, a + b).
+inline uint32_t addSaturate(uint32_t a, uint32_t b) {
+    uint32_t out = 0;
+    for (int shift = 0; shift < 24; shift += 8) {
+        uint32_t sum = ((a >> shift) & 0xFFu) + ((b >> shift) & 0xFFu);
+        if (sum > 0xFFu) sum = 0xFFu;
+        out |= sum << shift;
+    }
+    return out;
+}
+
+template <TexelOp kOp>
+void spanRows(engine::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y, int32_t rows,
+              int32_t dr, int32_t dg, int32_t db, int32_t du, int32_t dv, int32_t dq,
+              const uint8_t* texels, const uint32_t* palette) {
+    if (!clipSpanRows(view, left, right, y, rows)) return;
+    const int32_t width = view.width;
+    // Texel coordinates are 8.16 inside 32-bit words: the column is bits 16-23, and the bits
+    // above it only ever hold carries that the mask drops, which is the wrap at 256.
+    const uint32_t uStep = static_cast<uint32_t>(du);
+    const uint32_t vStep = static_cast<uint32_t>(dv);
+    const uint32_t rStep = static_cast<uint32_t>(dr);
+    const uint32_t gStep = static_cast<uint32_t>(dg);
+    const uint32_t bStep = static_cast<uint32_t>(db);
+    const uint32_t qStep = static_cast<uint32_t>(dq);
+    engine::Cell* row = view.rows[y];
+    for (; rows > 0; --rows, row += width) {
+        int32_t x0 = ceil16(left.x);
+        int32_t x1 = ceil16(right.x);
+        // Columns outside the view (never reached by the draw pass) are stepped over.
+        if (x1 > width) x1 = width;
+        uint32_t skip = 0;
+        if (x0 < 0) {
+            skip = static_cast<uint32_t>(-x0);
+            x0 = 0;
+        }
+        if (x1 - x0 > 0) {
+            uint32_t u = static_cast<uint32_t>(left.u) + uStep * skip;
+            uint32_t v = static_cast<uint32_t>(left.v) + vStep * skip;
+            uint32_t r = static_cast<uint32_t>(left.r) + rStep * skip;
+            uint32_t g = static_cast<uint32_t>(left.g) + gStep * skip;
+            uint32_t b = static_cast<uint32_t>(left.b) + bStep * skip;
+            uint32_t q = static_cast<uint32_t>(left.q) + qStep * skip;
+            engine::Cell* cell = row + x0;
+            engine::Cell* const end = row + x1;
+            for (; cell != end;
+                 ++cell, u += uStep, v += vStep, r += rStep, g += gStep, b += bStep, q += qStep) {
+                // The keyed fill ignores depth; the others skip a hidden pixel before any
+                // texture work.
+                if (kOp != TexelOp::kKeyed && q < cell->depth) continue;
+                const uint32_t texel = texels[((v >> 8) & 0xFF00u) | ((u >> 16) & 0xFFu)];
+                if (kOp == TexelOp::kKeyed && texel == 0) continue;
+                uint32_t c = modulate(palette[texel], static_cast<int32_t>(r),
+                                      static_cast<int32_t>(g), static_cast<int32_t>(b));
+                if (kOp == TexelOp::kAdd) c = addSaturate(cell->colour, c);
+                if (kOp != TexelOp::kKeyed) cell->depth = q;
+                cell->colour = c;
+            }
+        }
+        left.x = wrapAdd(left.x, left.dx);
+        right.x = wrapAdd(right.x, right.dx);
+        left.u = wrapAdd(left.u, left.du);
+        left.v = wrapAdd(left.v, left.dv);
+        left.r = wrapAdd(left.r, left.dr);
+        left.g = wrapAdd(left.g, left.dg);
+        left.b = wrapAdd(left.b, left.db);
+        left.q = wrapAdd(left.q, left.dq);
+    }
+}
+
+Corner texturedCorner(const engine::Vertex& v, const assets::Material& material) {
+    Corner c;
+    c.y = v.screenY;
+    c.a[kX] = v.screenX;
+    c.a[kU] = static_cast<double>(v.u) * material.textureWidth;
+    c.a[kV] = static_cast<double>(v.v) * material.textureHeight;
+    c.a[kR] = clampChannel(v.light.x);
+    c.a[kG] = clampChannel(v.light.y);
+    c.a[kB] = clampChannel(v.light.z);
+    c.a[kQ] = 32767.0f / v.camera.z;
+    c.row = v.pixelY;
+    return c;
+}
+
+using SpanTextured = void (*)(engine::View&, EdgeRecord&, EdgeRecord&, int32_t, int32_t, int32_t,
+                              int32_t, int32_t, int32_t, int32_t, int32_t, const uint8_t*,
+                              const uint32_t*);
+
+}  // namespace
+
+void spanTextured(engine::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y, int32_t rows,
+                  int32_t dr, int32_t dg, int32_t db, int32_t du, int32_t dv, int32_t dq,
+                  const uint8_t* texels, const uint32_t* palette) {
+    spanRows<TexelOp::kReplace>(view, left, right, y, rows, dr, dg, db, du, dv, dq, texels,
+                                palette);
+}
+
+void spanTexturedAdd(engine::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y,
+                     int32_t rows, int32_t dr, int32_t dg, int32_t db, int32_t du, int32_t dv,
+                     int32_t dq, const uint8_t* texels, const uint32_t* palette) {
+    spanRows<TexelOp::kAdd>(view, left, right, y, rows, dr, dg, db, du, dv, dq, texels, palette);
+}
+
+void spanTexturedKeyed(engine::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y,
+                       int32_t rows, int32_t dr, int32_t dg, int32_t db, int32_t du, int32_t dv,
+                       int32_t dq, const uint8_t* texels, const uint32_t* palette) {
+    spanRows<TexelOp::kKeyed>(view, left, right, y, rows, dr, dg, db, du, dv, dq, texels, palette);
+}
+
+void fillTexturedTriangle(engine::View& view, engine::Vertex& a, engine::Vertex& b,
+                          engine::Vertex& c, const assets::Material& material) {
+    // A material whose texture never loaded has nothing to sample: it is drawn as an
+    // untextured face of its own colour.
+    if (material.texels == nullptr) {
+        fillGouraudTriangle(view, a, b, c, &material);
+        return;
+    }
+    engine::Vertex* top;
+    engine::Vertex* middle;
+    engine::Vertex* bottom;
+    orderByRow(a, b, c, top, middle, bottom);
+
+    SpanTextured span;
+    switch (material.transparency) {
+        case 0:
+            span = spanTextured;
+            break;
+        case 50:
+            span = spanTexturedAdd;
+            break;
+        case 100:
+            span = spanTexturedKeyed;
+            break;
+        default:
+            return;  // not a fill mode: the face is invisible
+    }
+
+    const Corner t = texturedCorner(*top, material);
+    const Corner m = texturedCorner(*middle, material);
+    const Corner l = texturedCorner(*bottom, material);
+    const double area = doubleArea(t, m, l);
+    if (!(std::fabs(area) >= 0.5)) return;  // a NaN area counts as a sliver
+
+    // Steps along a row come from the plane through the three corners.
+    auto perPixel = [&](int i) {
+        return fix16(static_cast<float>(
+            ((l.a[i] - t.a[i]) * (m.y - t.y) - (m.a[i] - t.a[i]) * (l.y - t.y)) / area));
+    };
+    const int32_t dq = perPixel(kQ);
+    const int32_t dr = perPixel(kR);
+    const int32_t dg = perPixel(kG);
+    const int32_t db = perPixel(kB);
+    const int32_t du = perPixel(kU);
+    const int32_t dv = perPixel(kV);
+
+    if (static_cast<uint16_t>(l.row) == static_cast<uint16_t>(t.row)) return;
+    const LongEdge edge = longEdgeOf(t, m, l);
+    const uint8_t* texels = material.texels;
+    const uint32_t* palette = material.palette;
+    walkHalves(t, m, l, edge, AttributeSet::kTextured,
+               [&](EdgeRecord& left, EdgeRecord& right, int32_t y, int32_t rows) {
+                   span(view, left, right, y, rows, dr, dg, db, du, dv, dq, texels, palette);
+               });
+}
+
+}  // namespace raster

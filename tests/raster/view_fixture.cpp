@@ -1,0 +1,51 @@
+#include "raster/view_fixture.h"
+
+namespace rastertest {
+
+TestView::TestView(int32_t width, int32_t height)
+    : view(std::make_unique<engine::View>()),
+      cells(static_cast<size_t>(width) * static_cast<size_t>(height), engine::Cell{0, 0}) {
+    view->cameraKind = engine::CAMERA_TARGET;
+    view->width = width;
+    view->height = height;
+    view->centreX = static_cast<float>(width >> 1);
+    view->centreY = static_cast<float>(height >> 1);
+    for (int32_t y = 0; y < height && y < engine::kMaxViewRows; ++y) {
+        view->rows[y] = cells.data() + static_cast<size_t>(y) * width;
+    }
+    view->cells = cells.data();
+}
+
+void TestView::fill(uint32_t depth, uint32_t colour) {
+    for (engine::Cell& cell : cells) cell = {depth, colour};
+}
+
+int TestView::touched() const {
+    int n = 0;
+    for (const engine::Cell& cell : cells) n += (cell.depth != 0 || cell.colour != 0);
+    return n;
+}
+
+engine::Vertex screenVertex(float x, float y, float z, engine::Vec3 light, float u, float v) {
+    engine::Vertex vertex{};
+    vertex.screenX = x;
+    vertex.screenY = y;
+    vertex.camera = {0.0f, 0.0f, z};
+    vertex.light = light;
+    vertex.u = u;
+    vertex.v = v;
+    return vertex;
+}
+
+uint32_t TestRandom::next() {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return static_cast<uint32_t>(state >> 32);
+}
+
+float TestRandom::uniform(float lo, float hi) {
+    return lo + (hi - lo) * (static_cast<float>(next() >> 8) / 16777216.0f);
+}
+
+}  // namespace rastertest
