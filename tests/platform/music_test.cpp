@@ -1,0 +1,297 @@
+// The music player over libopenmpt: W commands found and fired in playing order at the moment
+// their row starts, the play status, the refusal of missing and damaged modules, and the
+// volume glide.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "platform/music/module.h"
+#include "platform/music/player.h"
+#include "platform/platform.h"
+#include "platform_test_util.h"
+#include "support/xm_fixture.h"
+
+namespace {
+
+using platformtest::offlineOptions;
+using platformtest::scratchDir;
+using xmfixture::kSync;
+
+struct SyncCall {
+    uint32_t parameter, position, row;
+    uint64_t at;
+    bool operator==(const SyncCall& o) const {
+        return std::tie(parameter, position, row, at) ==
+               std::tie(o.parameter, o.position, o.row, o.at);
+    }
+};
+std::vector<SyncCall> gCalls;
+
+void recordSync(uint32_t parameter, uint32_t position, uint32_t row) {
+    gCalls.push_back({parameter, position, row, platform::readCycleCounter()});
+}
+
+void putSync(xmfixture::Pattern& pattern, int row, int channel, uint8_t parameter) {
+    pattern.at(row, channel).effect = kSync;
+    pattern.at(row, channel).parameter = parameter;
+}
+
+// Speed 3 at 125 BPM: 60 ms rows (2880 frames at 48 kHz). Pattern 0 carries W in its first
+// row and two on one row, entered on the higher channel first; pattern 1 is played twice.
+xmfixture::Song syncSong() {
+    xmfixture::Song song = xmfixture::makeSong(4, 3, 125);
+    song.instruments.push_back(xmfixture::squareInstrument());
+    xmfixture::Pattern& first = song.addPattern(4);
+    first.at(0, 0) = {xmfixture::note(4, 0), 1};
+    putSync(first, 0, 2, 0x01);
+    putSync(first, 2, 3, 0x02);
+    putSync(first, 2, 1, 0x03);
+    xmfixture::Pattern& second = song.addPattern(4);
+    putSync(second, 1, 0, 0x04);
+    putSync(second, 3, 2, 0x00);
+    second.at(2, 1).effect = 0x0C;  // a volume command: formatted "C", not a sync
+    second.at(2, 1).parameter = 0x20;
+    song.orders = {0, 1, 1};
+    return song;
+}
+
+// A started offline session with the module loaded.
+struct MusicSession {
+    platform::Module* module = nullptr;
+    explicit MusicSession(const std::string& xmPath) {
+        gCalls.clear();
+        EXPECT_TRUE(platform::startPlatform(offlineOptions()));
+        platform::musicStartup();
+        EXPECT_TRUE(platform::musicDetectCard());
+        EXPECT_TRUE(platform::musicInit());
+        module = platform::musicLoadModule(xmPath.c_str());
+    }
+    ~MusicSession() {
+        platform::musicClose();
+        platform::stopPlatform();
+    }
+};
+
+constexpr uint64_t kMs = 1'000'000;
+
+TEST(MusicSync, FiredOncePerWInPlayingOrderAtTheStartOfItsRow) {
+    const std::string dir = scratchDir("sync");
+    ASSERT_TRUE(xmfixture::saveXm(syncSong(), dir + "/sync.xm"));
+    MusicSession session(dir + "/sync.xm");
+    ASSERT_NE(session.module, nullptr) << platform::musicErrorText(platform::musicLastError());
+
+    for (int i = 0; i < 5; ++i) platform::waitHook();
+    const uint64_t start = platform::readCycleCounter();
+    const platform::PlayHandle play = platform::musicPlayModule(session.module, true);
+    ASSERT_NE(play, 0u);
+    ASSERT_TRUE(platform::musicSetSyncCallback(play, recordSync));
+    // Twelve rows and the first of the second time round.
+    for (int i = 0; i < 12 * 60 + 1; ++i) platform::waitHook();
+
+    auto rowAt = [&](int rowsPlayed) { return start + rowsPlayed * 60 * kMs; };
+    const std::vector<SyncCall> expected = {
+        {0x01, 0, 0, rowAt(0)},  {0x03, 0, 2, rowAt(2)},  {0x02, 0, 2, rowAt(2)},
+        {0x04, 1, 1, rowAt(5)},  {0x00, 1, 3, rowAt(7)},  {0x04, 2, 1, rowAt(9)},
+        {0x00, 2, 3, rowAt(11)}, {0x01, 0, 0, rowAt(12)},
+    };
+    EXPECT_EQ(gCalls, expected);
+
+    platform::PlayStatus status{};
+    ASSERT_TRUE(platform::musicPlayStatus(play, &status));
+    EXPECT_EQ(status.position, 0u);
+    EXPECT_EQ(status.pattern, 0u);
+    EXPECT_EQ(status.row, 0u);
+    EXPECT_EQ(status.syncInfo, 0x01u);
+    EXPECT_EQ(status.loopCount, 1u);
+
+    for (int i = 0; i < 60 * 5; ++i) platform::waitHook();
+    ASSERT_TRUE(platform::musicPlayStatus(play, &status));
+    EXPECT_EQ(status.position, 1u);
+    EXPECT_EQ(status.pattern, 1u);
+    EXPECT_EQ(status.row, 1u);
+    EXPECT_EQ(status.syncInfo, 0x04u);
+
+    // Without a callback the commands still play (syncInfo follows), nothing is called.
+    ASSERT_TRUE(platform::musicSetSyncCallback(play, nullptr));
+    const size_t calls = gCalls.size();
+    for (int i = 0; i < 60 * 3; ++i) platform::waitHook();
+    EXPECT_EQ(gCalls.size(), calls);
+    ASSERT_TRUE(platform::musicPlayStatus(play, &status));
+    EXPECT_EQ(status.syncInfo, 0x00u);
+}
+
+TEST(MusicSync, RowEventsLieWithinOnePositionBlockOfTheRowStart) {
+    // 131 BPM: rows of 3 x 2.5/131 s, not a whole number of frames, so rows start inside blocks.
+    xmfixture::Song song = syncSong();
+    song.bpm = 131;
+    const std::string dir = scratchDir("sync-timing");
+    ASSERT_TRUE(xmfixture::saveXm(song, dir + "/sync.xm"));
+    MusicSession session(dir + "/sync.xm");
+    ASSERT_NE(session.module, nullptr);
+    const platform::PlayHandle play = platform::musicPlayModule(session.module, true);
+    ASSERT_TRUE(platform::musicSetSyncCallback(play, recordSync));
+    for (int i = 0; i < 680; ++i) platform::waitHook();  // row 12 would begin at 687 ms
+    ASSERT_EQ(gCalls.size(), 7u);
+    const double rowNs = 3 * 2.5 / 131 * 1e9;
+    const int rows[] = {0, 2, 2, 5, 7, 9, 11};
+    const double blockNs = platform::music::kPositionBlock * 1e9 / 48000;
+    for (size_t i = 0; i < gCalls.size(); ++i) {
+        const double late = rows[i] * rowNs - static_cast<double>(gCalls[i].at);
+        EXPECT_GE(late, -1.0) << i;
+        EXPECT_LT(late, blockNs + 1.0) << i;  // well under a millisecond
+    }
+}
+
+TEST(MusicModule, WCommandsAreFoundByTheirLetter) {
+    const std::vector<uint8_t> bytes = xmfixture::writeXm(syncSong());
+    const std::string dir = scratchDir("scan");
+    std::ofstream(dir + "/sync.xm", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    platform::music::LoadedModule module;
+    int code = 0;
+    std::string error;
+    ASSERT_TRUE(platform::music::loadModule(dir + "/sync.xm", module, code, error)) << error;
+    auto at = [&](int pattern, int row) {
+        const platform::music::SyncSpan span =
+            platform::music::syncCommandsAt(module, pattern, row);
+        return std::vector<uint8_t>(span.begin, span.end);
+    };
+    EXPECT_EQ(at(0, 0), std::vector<uint8_t>{0x01});
+    EXPECT_EQ(at(0, 2), (std::vector<uint8_t>{0x03, 0x02})) << "channel order within a row";
+    EXPECT_EQ(at(1, 2), std::vector<uint8_t>{}) << "other effects are not syncs";
+    EXPECT_EQ(at(1, 3), std::vector<uint8_t>{0x00});
+    EXPECT_EQ(at(2, 0), std::vector<uint8_t>{}) << "no such pattern";
+    EXPECT_EQ(at(0, 4), std::vector<uint8_t>{}) << "no such row";
+    platform::music::freeModule(module);
+}
+
+struct BadModuleCase {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    const char* reason;  // part of the error text
+};
+
+TEST(MusicModule, MissingOrDamagedModulesAreRefusedNamingFileAndReason) {
+    const std::vector<uint8_t> good = xmfixture::writeXm(syncSong());
+    auto cut = [&](size_t size) { return std::vector<uint8_t>(good.begin(), good.begin() + size); };
+    std::vector<uint8_t> noOrders = good;
+    noOrders[64] = noOrders[65] = 0;
+    std::vector<uint8_t> hugeSample = good;
+    // The first instrument's sample length (after 336 header bytes and both patterns).
+    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    png.resize(400, 0);
+    const BadModuleCase cases[] = {
+        {"empty.xm", {}, "the file is empty"},
+        {"picture.xm", png, "not an XM module"},
+        {"header.xm", cut(100), "cut short"},
+        {"pattern.xm", cut(350), "pattern 0 runs past the end"},
+        {"sample.xm", cut(good.size() - 10), "sample data of instrument 1"},
+        {"orders.xm", noOrders, "order list is empty"},
+    };
+    const std::string dir = scratchDir("bad");
+    for (const BadModuleCase& c : cases) {
+        const std::string path = dir + "/" + c.name;
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(c.bytes.data()), c.bytes.size());
+        MusicSession session(path);
+        EXPECT_EQ(session.module, nullptr) << c.name;
+        const std::string text = platform::musicErrorText(platform::musicLastError());
+        EXPECT_NE(platform::musicLastError(), 0) << c.name;
+        EXPECT_NE(text.find(path + ": "), std::string::npos) << text;
+        EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+    }
+    MusicSession missing(dir + "/hudba.xm");
+    EXPECT_EQ(missing.module, nullptr);
+    EXPECT_EQ(std::string(platform::musicErrorText(platform::musicLastError())),
+              dir + "/hudba.xm: cannot open it: No such file or directory");
+}
+
+TEST(MusicPlayer, CallsOutOfOrderOrWithBadHandlesFail) {
+    const std::string dir = scratchDir("order");
+    ASSERT_TRUE(xmfixture::saveXm(syncSong(), dir + "/sync.xm"));
+    ASSERT_TRUE(platform::startPlatform(offlineOptions()));
+    platform::musicClose();
+    EXPECT_FALSE(platform::musicDetectCard()) << "before musicStartup";
+    EXPECT_NE(platform::musicLastError(), 0);
+    platform::musicStartup();
+    EXPECT_EQ(platform::musicLoadModule((dir + "/sync.xm").c_str()), nullptr) << "before musicInit";
+    ASSERT_TRUE(platform::musicInit());
+    EXPECT_FALSE(platform::musicSetTimerCallbacks(
+        0, true, [] {}, nullptr, nullptr));
+    platform::Module* module = platform::musicLoadModule((dir + "/sync.xm").c_str());
+    ASSERT_NE(module, nullptr);
+    platform::PlayStatus status{};
+    EXPECT_FALSE(platform::musicPlayStatus(7, &status));
+    const platform::PlayHandle play = platform::musicPlayModule(module, true);
+    ASSERT_NE(play, 0u);
+    EXPECT_EQ(platform::musicPlayModule(module, true), 0u) << "already playing";
+    EXPECT_FALSE(platform::musicFreeModule(module)) << "still playing";
+    EXPECT_FALSE(platform::musicStopModule(play + 1));
+    EXPECT_TRUE(platform::musicStopModule(play));
+    EXPECT_FALSE(platform::musicPlayStatus(play, &status)) << "stopped";
+    EXPECT_TRUE(platform::musicFreeModule(module));
+    EXPECT_FALSE(platform::musicFreeModule(module)) << "freed twice";
+    EXPECT_TRUE(platform::musicClose());
+    EXPECT_TRUE(platform::musicClose()) << "closing twice is harmless (the failure path closes)";
+    platform::stopPlatform();
+}
+
+// Renders a module with a constant sample straight through the player and steps the volume
+// down every 800 frames (one present at 60 fps), as the fade-out does.
+TEST(MusicVolume, TheFadeOutGlidesWithoutSteps) {
+    xmfixture::Song song = xmfixture::makeSong(1, 6, 125);
+    song.instruments.push_back(xmfixture::constantInstrument(100));
+    xmfixture::Pattern& pattern = song.addPattern(64);
+    pattern.at(0, 0) = {xmfixture::note(4, 0), 1};
+    song.orders = {0};
+    const std::string dir = scratchDir("volume");
+    ASSERT_TRUE(xmfixture::saveXm(song, dir + "/dc.xm"));
+
+    platform::music::LoadedModule module;
+    int code = 0;
+    std::string error;
+    ASSERT_TRUE(platform::music::loadModule(dir + "/dc.xm", module, code, error)) << error;
+    platform::music::Playback playback;
+    ASSERT_TRUE(platform::music::startPlayback(playback, module, 48000, true, error));
+    std::vector<float> frames(800 * 2);
+    std::vector<platform::music::RowEvent> events;
+    for (int i = 0; i < 6; ++i) platform::music::render(playback, frames.data(), 800, events);
+    const float level = frames[1598];
+    ASSERT_GT(std::fabs(level), 0.05f);
+
+    float largestStep = 0;
+    float previous = level;
+    for (int volume = 63; volume >= 1; --volume) {
+        playback.volume = volume;
+        platform::music::render(playback, frames.data(), 800, events);
+        for (size_t i = 0; i < 800; ++i) {
+            largestStep = std::max(largestStep, std::fabs(frames[2 * i] - previous));
+            previous = frames[2 * i];
+        }
+        EXPECT_NEAR(frames[1598], level * volume / 64, 1e-4) << "each step reaches its level";
+    }
+    // Without the glide each step would jump by level / 64 at once; gliding over 240 frames
+    // leaves level / 64 / 240 per frame, plus the source's own ripple.
+    EXPECT_LT(largestStep, std::fabs(level) / 64 / 20);
+    platform::music::stopPlayback(playback);
+    platform::music::freeModule(module);
+}
+
+TEST(MusicVolume, GlideLandsExactlyOnItsLevel) {
+    platform::music::VolumeRamp ramp;
+    std::vector<float> ones(2 * 300, 1.0f);
+    platform::music::applyVolume(ramp, 32, 240, ones.data(), 300);
+    EXPECT_NEAR(ones[2 * 119], 0.75f, 1e-5f) << "half way";
+    EXPECT_EQ(ones[2 * 239], 0.5f);
+    EXPECT_EQ(ones[2 * 299], 0.5f);
+    std::fill(ones.begin(), ones.end(), 1.0f);
+    platform::music::applyVolume(ramp, 99, 240, ones.data(), 300);  // clamped to 64
+    EXPECT_EQ(ones[2 * 299], 1.0f);
+}
+
+}  // namespace

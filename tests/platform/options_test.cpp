@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace {
+
+using platform::Options;
+
+int parse(std::vector<std::string> words, Options& options) {
+    words.insert(words.begin(), "lockstep");
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    return platform::parseOptions(static_cast<int>(words.size()), argv.data(), options);
+}
+
+std::string absolute(const std::string& path) {
+    return std::filesystem::absolute(path).lexically_normal().string();
+}
+
+struct AcceptedCase {
+    std::vector<std::string> words;
+    std::function<bool(const Options&)> holds;
+    const char* why;
+};
+
+TEST(Options, AcceptedForms) {
+    const AcceptedCase cases[] = {
+        {{},
+         [](const Options& o) { return !o.offline && !o.setupRequested && o.fps == 60; },
+         "no arguments: the defaults"},
+        {{"word"},
+         [](const Options& o) { return o.setupRequested && !o.offline; },
+         "a plain argument asks for the set-up screen"},
+        {{"-x"},
+         [](const Options& o) { return o.setupRequested; },
+         "a single dash is not one of our options: it is an argument"},
+        {{"--setup"}, [](const Options& o) { return o.setupRequested; }, "--setup"},
+        {{"--", "--offline"},
+         [](const Options& o) { return o.setupRequested && !o.offline; },
+         "after a lone -- everything is an argument"},
+        {{"--offline"},
+         [](const Options& o) { return o.offline && !o.setupRequested; },
+         "--offline"},
+        {{"--refresh", "59.94"},
+         [](const Options& o) { return o.refreshMilliHz == 59940; },
+         "refresh in hertz with decimals"},
+        {{"--refresh=0"},
+         [](const Options& o) { return o.refreshMilliHz == 0; },
+         "0 Hz stands for an unknown rate; --name=value form"},
+        {{"--fps", "30"}, [](const Options& o) { return o.fps == 30; }, "--fps"},
+        {{"--modes", "640x480,800X600"},
+         [](const Options& o) {
+             return o.modes == std::vector<std::pair<int, int>>{{640, 480}, {800, 600}};
+         },
+         "a list of modes"},
+        {{"--modes", "none"}, [](const Options& o) { return o.modes.empty(); }, "no mode at all"},
+        {{"--no-sound-card"}, [](const Options& o) { return o.noSoundCard; }, "--no-sound-card"},
+        {{"--free-memory", "31981567"},
+         [](const Options& o) { return o.freeMemory == 31981567 && o.freeMemorySet; },
+         "--free-memory"},
+        {{"--escape-at", "2400"},
+         [](const Options& o) { return o.escapeAt == 2400; },
+         "--escape-at"},
+        {{"--frames", "out"},
+         [](const Options& o) { return o.offline && o.framesDir == absolute("out"); },
+         "--frames implies --offline and is anchored to the starting directory"},
+        {{"--audio", "a.wav"},
+         [](const Options& o) { return o.offline && o.audioFile == absolute("a.wav"); },
+         "--audio implies --offline"},
+        {{"--record", "show.mp4"},
+         [](const Options& o) { return o.offline && o.recordFile == absolute("show.mp4"); },
+         "--record implies --offline"},
+        {{"--data", "some/dir"},
+         [](const Options& o) { return o.dataDir == absolute("some/dir"); },
+         "--data"},
+        {{"--scale", "2", "--window-scale", "5", "--fullscreen"},
+         [](const Options& o) { return o.scale == 2 && o.windowScale == 5 && o.fullscreen; },
+         "video and window options"},
+        {{"--fps", "30", "--fps", "50"},
+         [](const Options& o) { return o.fps == 50; },
+         "the last of a repeated option wins"},
+    };
+    for (const AcceptedCase& c : cases) {
+        Options options;
+        EXPECT_EQ(parse(c.words, options), 0) << c.why;
+        EXPECT_TRUE(c.holds(options)) << c.why;
+    }
+}
+
+TEST(Options, RefusedFormsPrintAUsageLineAndReturn2) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--bogus"},
+        {"--offline=yes"},
+        {"--fps"},
+        {"--fps", "0"},
+        {"--fps", "-5"},
+        {"--fps", "12abc"},
+        {"--fps", "99999999999999999999999"},
+        {"--refresh", "1000.5"},
+        {"--refresh", "60."},
+        {"--refresh", "60.1234"},
+        {"--modes", "320x"},
+        {"--modes", "320x240,"},
+        {"--modes", "0x240"},
+        {"--free-memory", "lots"},
+        {"--escape-at", "4294967296"},
+        {"--scale", "17"},
+        {"--window-scale", "0"},
+        {"--frames="},
+        {"--help", "--bogus"},
+    };
+    for (const std::vector<std::string>& words : cases) {
+        Options options;
+        testing::internal::CaptureStderr();
+        testing::internal::CaptureStdout();
+        const int result = parse(words, options);
+        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(result, 2) << words.front();
+        EXPECT_NE(err.find("usage: lockstep"), std::string::npos) << words.front();
+        EXPECT_TRUE(out.empty()) << words.front();
+    }
+}
+
+TEST(Options, HelpListsEveryOption) {
+    Options options;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(parse({"--help"}, options), 1);
+    const std::string help = testing::internal::GetCapturedStdout();
+    for (const char* name :
+         {"--offline", "--setup", "--data", "--refresh", "--fps", "--modes", "--no-sound-card",
+          "--free-memory", "--escape-at", "--frames", "--audio", "--record", "--scale",
+          "--window-scale", "--fullscreen", "--help"}) {
+        EXPECT_NE(help.find(std::string("  ") + name + " "), std::string::npos) << name;
+    }
+}
+
+}  // namespace
