@@ -17,6 +17,9 @@ struct Show {
     void (*releaseAll)();   // exit-time clean-up: every 3D scene released once more
 };
 
+// The show's own timeline and set-ups.
+extern const Show kShow;
+
 // Below this many bytes of free memory the program warns and waits for a key.
 constexpr uint64_t kMemoryNeeded = 31981568;  // 0x1E80000
 
