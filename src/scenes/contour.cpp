@@ -1,13 +1,150 @@
-// Entry 4: placeholder until the scene lands; it draws nothing and keeps the timeline going.
-#include "scenes/scenes.h"
+// Entry 4, the contour ripples (ticks 3670 to 4749). The ripple machinery of entry 2 with other
+// inputs: distances are a map's grey levels, so the rings follow its contour lines; brightness
+// is zero at rest, so "whot.png" shows only inside the waves, over the backdrop.
+#include "scenes/contour.h"
+
+#include <vector>
+
+#include "driver/images.h"
 #include "driver/sceneloop.h"
+#include "scenes/picture_forms.h"
+#include "scenes/scenes.h"
+
+namespace scenes::contour {
+
+State state{0, 1, 1};
+
+namespace {
+
+constexpr long double kFalloff = 160;
+
+std::vector<RippleRecord> rippleTable;
+
+}  // namespace
+
+void setUp(const uint8_t* firstMap, uint32_t now) {
+    state.lastTick = now;
+    buildRippleTable(rippleTable, kFalloff, firstMap);
+    buildRamps(rippleField, RampBrightness::Light);
+    // Quieting the ring also rebuilds the tables from it, so a frame drawn before the first
+    // counted tick shows no waves rather than entry 2's last ones.
+    resetRing(rippleField);
+}
+
+void tick() {
+    RippleField& field = rippleField;
+    if (state.lastTick > kMorphAfter) ++state.mapStep;
+    if (state.countdown == 0) {
+        field.seed = field.ring[0];
+        state.countdown = nextCountdown();
+    }
+    propagate(field);  // one pass per tick: these waves travel half as fast as entry 2's
+    --state.countdown;
+    rebuildTables(field);
+}
+
+uint32_t targetMap(uint32_t lastTick) {
+    return ((lastTick - 1575) / 200 + 1) % kMapCount;
+}
+
+void morph(const uint8_t* target, uint32_t step) {
+    const int s = static_cast<int>(step);
+    RippleRecord* record = rippleTable.data();
+    for (int i = 0; i < kScreenPixels; ++i, ++record) {
+        const int a = record->distance;
+        const int m = target[i];
+        if (a > m) {
+            record->distance = static_cast<uint8_t>(a < m + s ? m : a - s);
+        } else if (a < m) {
+            record->distance = static_cast<uint8_t>(a > m - s ? m : a + s);
+        }
+    }
+}
+
+void revealMask(uint32_t* frame, const uint8_t* mask, const uint32_t* preview, uint32_t syncCount) {
+    // The first event anchors the clock before this entry; each one after it uncovers the next
+    // grey level. A count of 0 wraps and uncovers everything.
+    const uint32_t r = syncCount - 1;
+    if (r == 0) return;
+    for (int i = 0; i < kScreenPixels; ++i) {
+        if (mask[i] < r) frame[i] = preview[i];
+    }
+}
+
+void drawFrame(uint32_t* frame, const Inputs& inputs, uint32_t syncCount) {
+    if (rippleTable.empty()) return;
+    if (state.mapStep != 0) {
+        morph(inputs.maps[targetMap(state.lastTick)], state.mapStep);
+        state.mapStep = 0;
+    }
+    composeContour(rippleTable.data(), rippleField, inputs.whot, inputs.overlay, frame);
+    revealMask(frame, inputs.mask, inputs.preview, syncCount);
+}
+
+const std::vector<RippleRecord>& table() {
+    return rippleTable;
+}
+
+void release() {
+    std::vector<RippleRecord>().swap(rippleTable);
+}
+
+}  // namespace scenes::contour
 
 namespace scenes {
+
+namespace {
+
+const uint8_t* mapOrZeros(driver::Picture which, const std::vector<uint8_t>& zeros) {
+    const assets::Image& image = driver::picture(which);
+    if (const uint8_t* plane = bytePlane(image, kScreenWidth, kScreenHeight)) return plane;
+    reportPictureForm(image, driver::pictureFile(which), "320 x 240 8-bit", "reading it as flat 0");
+    return zeros.data();
+}
+
+}  // namespace
+
 uint8_t contourLoop(uint32_t, uint32_t end) {
+    const std::vector<uint8_t> zeros(kScreenPixels, 0);
+    const std::vector<uint32_t> black(kScreenPixels, 0);
+    std::vector<uint32_t> overlay(kScreenPixels);
+    const assets::Image& backdrop = driver::picture(driver::Picture::Pozadie1);
+    if (!fitTruecolour(backdrop, kScreenWidth, kScreenHeight, overlay.data())) {
+        reportPictureForm(backdrop, "pozadie1.png", "320 x 240 truecolour",
+                          "showing what fits, black elsewhere");
+    }
+
+    contour::Inputs inputs{};
+    const assets::Image& whot = driver::picture(driver::Picture::Whot);
+    if (isTruecolour(whot)) {
+        if (whot.width != contour::kWhotWidth || whot.height < contour::kWhotMinRows) {
+            reportPictureForm(whot, "whot.png", "truecolour 512 x 422 or taller",
+                              "sampling it only inside its bounds");
+        }
+        inputs.whot = {reinterpret_cast<const uint32_t*>(whot.pixels.data()), whot.width,
+                       whot.height};
+    } else {
+        reportPictureForm(whot, "whot.png", "truecolour 512 x 422 or taller", "drawing no waves");
+        inputs.whot = {nullptr, 0, 0};
+    }
+    inputs.overlay = overlay.data();
+    const driver::Picture maps[contour::kMapCount] = {
+        driver::Picture::Mapa0, driver::Picture::Mapa1, driver::Picture::Mapa2,
+        driver::Picture::Mapa3, driver::Picture::Mapa4};
+    for (int i = 0; i < contour::kMapCount; ++i) inputs.maps[i] = mapOrZeros(maps[i], zeros);
+    inputs.mask = mapOrZeros(driver::Picture::Mask, zeros);
+    inputs.preview = cavePreview() != nullptr ? cavePreview() : black.data();
+
+    contour::setUp(inputs.maps[1], driver::currentTick());
     while (driver::sceneRunning(end)) {
-        driver::waitPass();
+        driver::catchUp(contour::state.lastTick, contour::tick);
+        contour::drawFrame(driver::lockFrame(), inputs, driver::syncCount());
+        driver::unlockFrame();
+        driver::presentFrame();
         driver::drainKeys();
     }
+    contour::release();
     return driver::escapeRequested;
 }
+
 }  // namespace scenes

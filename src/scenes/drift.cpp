@@ -1,13 +1,231 @@
-// Entry 3: placeholder until the scene lands; it draws nothing and keeps the timeline going.
-#include "scenes/scenes.h"
+// Entry 3, the drifting flares (ticks 2980 to 3669). Every position, size and radius follows
+// from the counted tick alone, so the animation is the same at any frame rate.
+#include "scenes/drift.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "driver/images.h"
 #include "driver/sceneloop.h"
+#include "effects/pixels.h"
+#include "scenes/picture_forms.h"
+#include "scenes/ripple_field.h"
+#include "scenes/scenes.h"
+
+namespace scenes::drift {
+
+State state{0, 0, 50};
+
+namespace {
+
+constexpr long double kPi = 3.14159265358979323846;  // the C library's M_PI, a double
+constexpr int kSpriteColumns = 120;
+constexpr int kSpriteRows = 88;
+constexpr int kLastColumn = kScreenWidth - 1;
+constexpr int kLastRow = kScreenHeight - 1;
+constexpr int kMaxSpan = 255;  // dimSpan counts in a byte
+
+// d + floor((255 - d) t / 256) per byte: the sprite can only lighten the frame.
+inline uint32_t screenBlend(uint32_t d, uint32_t t) {
+    uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const uint32_t dc = (d >> shift) & 0xFF;
+        const uint32_t tc = (t >> shift) & 0xFF;
+        out |= (dc + (((255 - dc) * tc) >> 8)) << shift;
+    }
+    return out;
+}
+
+inline int trunc(long double v) {
+    return static_cast<int>(v);
+}
+
+// One span of a disc, skipped and clipped as the disc routine does it; no span reaches column
+// 319. A span that clipping leaves empty is skipped rather than handed on as a count.
+void dimRow(uint32_t* frame, int y, int x0, int width) {
+    if (width == 0 || y < 0 || y > kLastRow || x0 > kLastColumn) return;
+    if (x0 < 0) {
+        width += x0;
+        x0 = 0;
+    }
+    if (x0 + width > kLastColumn) width = kLastColumn - x0;
+    uint32_t* span = frame + y * kScreenWidth + x0;
+    while (width > 0) {
+        const int n = std::min(width, kMaxSpan);
+        effects::dimSpan(span, static_cast<uint32_t>(n));
+        span += n;
+        width -= n;
+    }
+}
+
+}  // namespace
+
+void tick() {
+    const uint32_t u = state.lastTick;
+    if (u > kFadeAfter) state.fadeAmount += 2;
+    state.fadeAmount = std::min(state.fadeAmount, kMaxFadeAmount);
+    if (u > kFadeAfter && (u & 1) == 0 && state.discSize != 0) --state.discSize;
+}
+
+void drawSprite(uint32_t* frame, const SpriteImage& image, int cx, int cy, int w, int h) {
+    if (image.pixels == nullptr || image.count == 0 || w <= 0 || h <= 0) return;
+    const int hw = w >> 1;
+    const int hh = h >> 1;
+    int top = cy - hh;
+    const int bottom = cy + hh;
+    int left = cx - hw;
+    const int right = cx + hw;
+    if (top > kLastRow - 1 || bottom <= 0 || right <= 0 || left > kLastColumn - 1) return;
+    int dw = w;
+    int dh = h;
+    if (right > kLastColumn) dw = w + kLastColumn - right;
+    if (bottom > kLastRow) dh = h + kLastRow - bottom;
+
+    // Steps and start fractions in 1/256 texel: 120 columns over w pixels, 88 rows over h.
+    const uint32_t uw = static_cast<uint32_t>(w);
+    const uint32_t uh = static_cast<uint32_t>(h);
+    const uint32_t xstep = (kSpriteColumns * 256u) / uw;
+    const uint32_t ystep = (kSpriteRows * 256u) / uh;
+    uint32_t xfrac = ((kSpriteColumns * 256u * static_cast<uint32_t>(left - cx)) / uw) & 0xFF;
+    uint32_t yfrac = ((kSpriteRows * 256u * static_cast<uint32_t>(top - cy)) / uh) & 0xFF;
+    size_t column = 0;
+    size_t row = 0;
+    // Clipped edges start the image by the texels they hide, fraction included, so the
+    // visible part does not jump as the sprite crosses the edge.
+    if (left < 0) {
+        const long double o = static_cast<long double>(-left) * kSpriteColumns / w;
+        dw += left;
+        column = static_cast<size_t>(o);
+        xfrac = static_cast<uint32_t>((o - std::trunc(o)) * 256);
+        left = 0;
+    }
+    if (top < 0) {
+        const long double o = static_cast<long double>(-top) * kSpriteRows / h;
+        dh += top;
+        row = static_cast<size_t>(o);
+        yfrac = static_cast<uint32_t>((o - std::trunc(o)) * 256);
+        top = 0;
+    }
+
+    // The last texel of a row can round up to column 120, the next row's first pixel; an
+    // image shorter than the rows a sprite maps repeats its last pixel instead of being
+    // read past its end.
+    const uint32_t* pixels = image.pixels;
+    const size_t last = image.count - 1;
+    uint32_t* out = frame + top * kScreenWidth + left;
+    uint32_t yacc = yfrac;
+    for (int j = 0; j < dh; ++j, out += kScreenWidth) {
+        size_t index = row * kSpriteColumns + column;
+        uint32_t acc = xfrac;
+        for (int i = 0; i < dw; ++i) {
+            const uint32_t t = pixels[std::min(index, last)];
+            if (t != 0) out[i] = screenBlend(out[i], t);
+            acc += xstep;
+            index += acc >> 8;
+            acc &= 0xFF;
+        }
+        yacc += ystep;
+        row += yacc >> 8;
+        yacc &= 0xFF;
+    }
+}
+
+void dimDisc(uint32_t* frame, int cx, int cy, int radius) {
+    if (radius <= 1) return;
+    for (int n = radius; n >= 1; --n) {
+        const int e = trunc(std::sqrt(static_cast<long double>(radius * radius - n * n)));
+        dimRow(frame, cy + n, cx - e, 2 * e);
+        dimRow(frame, cy - n, cx - e, 2 * e);
+    }
+    dimRow(frame, cy, cx - radius + 1, 2 * radius - 2);
+}
+
+void drawFrame(uint32_t* frame, const uint32_t* backdrop, const SpriteImage& a,
+               const SpriteImage& b) {
+    if (state.fadeAmount != 0) {
+        for (const SpriteImage* image : {&a, &b}) {
+            if (image->pixels == nullptr) continue;
+            effects::darkenBlock(reinterpret_cast<uint8_t*>(image->pixels), state.fadeAmount,
+                                 image->count * 4);
+        }
+        state.fadeAmount = 0;
+    }
+    std::copy_n(backdrop, kScreenPixels, frame);
+
+    const uint32_t u = state.lastTick;
+    // Positions in extended precision from a 32-bit float time; 3.14 is the constant written,
+    // not pi.
+    float s = static_cast<float>(2 * u);
+    for (int k = 0; k < 10; ++k) {
+        const long double angle = 3.14 * static_cast<long double>(s);
+        const long double beat = angle / 560;
+        drawSprite(frame, a, trunc(std::sin(angle / 350) * 45 + 160),
+                   trunc(std::cos(angle / 440) * 45 + 120), trunc(std::cos(beat) * 80 + 150),
+                   trunc(std::cos(beat) * 50 + 120));
+        s = static_cast<float>(s + 120.0f);
+    }
+    s = static_cast<float>(4 * u);
+    for (int k = 0; k < 12; ++k) {
+        const long double angle = -(static_cast<long double>(s) * kPi);
+        const long double beat = angle / 160;
+        drawSprite(frame, b, trunc(std::sin(angle / 150) * 45 + 160),
+                   trunc(std::cos(angle / 140) * 45 + 120), trunc(std::cos(beat) * 80 + 150),
+                   trunc(std::cos(beat) * 50 + 120));
+        s = static_cast<float>(s + 96.0f);
+    }
+    s = static_cast<float>(u);
+    for (int k = 0; k < 7; ++k) {
+        const long double angle = -(static_cast<long double>(s) * kPi);
+        const long double beat = angle / 160;
+        const int size = state.discSize;
+        dimDisc(frame, trunc(std::sin(angle / 350) * 100 + 160),
+                trunc(std::cos(angle / 240) * 100 + 120),
+                trunc(size + (size >> 1) * std::cos(beat)));
+        s = static_cast<float>(s + 96.0f);
+    }
+}
+
+}  // namespace scenes::drift
 
 namespace scenes {
+
+namespace {
+
+drift::SpriteImage spriteOf(driver::Picture which) {
+    assets::Image& image = driver::picture(which);
+    // Rows of 120 pixels are the only form the sprite steps can walk.
+    if (!isTruecolour(image) || image.width != 120) {
+        reportPictureForm(image, driver::pictureFile(which), "truecolour 120 pixels wide",
+                          "the sprite is not drawn");
+        return {nullptr, 0};
+    }
+    return {reinterpret_cast<uint32_t*>(image.pixels.data()), image.pixels.size() / 4};
+}
+
+}  // namespace
+
 uint8_t driftLoop(uint32_t, uint32_t end) {
+    std::vector<uint32_t> backdrop(kScreenPixels);
+    const assets::Image& backdropImage = driver::picture(driver::Picture::Pozadie1);
+    if (!fitTruecolour(backdropImage, kScreenWidth, kScreenHeight, backdrop.data())) {
+        reportPictureForm(backdropImage, "pozadie1.png", "320 x 240 truecolour",
+                          "showing what fits, black elsewhere");
+    }
+    const drift::SpriteImage a = spriteOf(driver::Picture::Fleer1);
+    const drift::SpriteImage b = spriteOf(driver::Picture::Fleer2);
+
+    drift::state.lastTick = driver::currentTick();
+    uint32_t* frame = driver::lockFrame();
     while (driver::sceneRunning(end)) {
-        driver::waitPass();
+        driver::catchUp(drift::state.lastTick, drift::tick);
+        frame = driver::lockFrame();
+        drift::drawFrame(frame, backdrop.data(), a, b);
+        driver::unlockFrame();
+        driver::presentFrame();
         driver::drainKeys();
     }
     return driver::escapeRequested;
 }
+
 }  // namespace scenes

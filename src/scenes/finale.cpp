@@ -1,13 +1,60 @@
-// Entry 12: placeholder until the scene lands; it draws nothing and keeps the timeline going.
-#include "scenes/scenes.h"
+// Entry 12, the closing picture (ticks 15270 to 15894). The fade runs on counted ticks, so a
+// slow frame skips weights but never goes back; the first frame, drawn before any tick is
+// counted, has weight 0 and is black.
+#include "scenes/finale.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "driver/images.h"
 #include "driver/sceneloop.h"
+#include "effects/pixels.h"
+#include "scenes/picture_forms.h"
+#include "scenes/ripple_field.h"
+#include "scenes/scenes.h"
+
+namespace scenes::finale {
+
+State state{0, 0};
+
+void begin(uint32_t* frame, uint32_t now) {
+    state.lastTick = now;
+    std::fill(frame, frame + kScreenPixels, kWhite);
+}
+
+void tick() {
+    ++state.fadeCount;
+}
+
+bool drawFrame(uint32_t* frame, const uint32_t* picture) {
+    if (state.fadeCount > kLastWeight) return false;
+    effects::fadeToColour(picture, kWhite, frame, state.fadeCount);
+    return true;
+}
+
+}  // namespace scenes::finale
 
 namespace scenes {
+
 uint8_t finaleLoop(uint32_t, uint32_t end) {
+    std::vector<uint32_t> picture(kScreenPixels);
+    const assets::Image& image = driver::picture(driver::Picture::Konec);
+    if (!fitTruecolour(image, kScreenWidth, kScreenHeight, picture.data())) {
+        reportPictureForm(image, "konec.png", "320 x 240 truecolour",
+                          "showing what fits, black elsewhere");
+    }
+    finale::begin(driver::lockFrame(), driver::currentTick());
     while (driver::sceneRunning(end)) {
-        driver::waitPass();
+        driver::catchUp(finale::state.lastTick, finale::tick);
+        uint32_t* frame = driver::lockFrame();
+        finale::drawFrame(frame, picture.data());
+        // Presented both before and after the unlock.
+        driver::presentFrame();
+        driver::unlockFrame();
+        driver::presentFrame();
         driver::drainKeys();
     }
     return driver::escapeRequested;
 }
+
 }  // namespace scenes

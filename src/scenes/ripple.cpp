@@ -1,14 +1,154 @@
-// Entry 2: placeholder until the scene lands; it draws nothing and keeps the timeline going.
-#include "scenes/scenes.h"
+// Entry 2, the picture ripple (ticks 2400 to 2979). The frame left by entry 1 cross-fades into
+// the face; from tick 2540 waves seeded at the centre run outward through a ring of phases and
+// displace and shade the face, each frame mixed a quarter into the last for a soft trail; from
+// tick 2871 the face itself darkens away. The entry ends on a black frame.
+#include "scenes/ripple.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "driver/images.h"
 #include "driver/sceneloop.h"
+#include "effects/pixels.h"
+#include "scenes/picture_forms.h"
+#include "scenes/ripple_field.h"
+#include "scenes/scenes.h"
+
+namespace scenes::ripple {
+
+State state{100, 0, 0, false};
+
+namespace {
+
+// The warp source: the face in a plane of 512-pixel rows (the row length darkenWindow walks)
+// with a black border. The displacements reach at most 20 pixels past each edge of the face,
+// so every sample lands in the plane and outside the face it is black.
+constexpr int kPlaneWidth = 512;
+constexpr int kBorder = 24;
+constexpr int kPlaneRows = kScreenHeight + 2 * kBorder;
+constexpr int kFaceLeft = (kPlaneWidth - kScreenWidth) / 2;
+
+constexpr uint32_t kMaxFadeAmount = 254;
+constexpr uint16_t kNoMoreWaves = 10000;
+
+std::vector<uint32_t> face;        // the picture as 76800 pixels, for the cross-fade
+std::vector<uint32_t> savedFrame;  // the frame the entry started from
+std::vector<uint32_t> warpPlane;
+std::vector<RippleRecord> table;
+
+uint32_t* faceInPlane() {
+    return warpPlane.data() + static_cast<size_t>(kBorder) * kPlaneWidth + kFaceLeft;
+}
+
+template <typename T>
+void freeBuffer(std::vector<T>& buffer) {
+    std::vector<T>().swap(buffer);
+}
+
+}  // namespace
+
+void setUp(const assets::Image& picture, uint32_t now) {
+    face.resize(kScreenPixels);
+    if (!fitTruecolour(picture, kScreenWidth, kScreenHeight, face.data())) {
+        reportPictureForm(picture, "ksicht.png", "320 x 240 truecolour",
+                          "showing what fits, black elsewhere");
+    }
+    savedFrame.assign(kScreenPixels, 0);
+    warpPlane.assign(static_cast<size_t>(kPlaneWidth) * kPlaneRows, 0);
+    for (int y = 0; y < kScreenHeight; ++y) {
+        std::copy_n(face.data() + y * kScreenWidth, kScreenWidth,
+                    faceInPlane() + static_cast<size_t>(y) * kPlaneWidth);
+    }
+    buildRippleTable(table, 60, nullptr);
+    buildRamps(rippleField, RampBrightness::Shade);
+    resetRing(rippleField);
+    state.countdown = 100;
+    state.lastTick = now;
+    state.ready = true;
+}
+
+void tick(uint32_t now) {
+    if (now <= kCrossFadeEnd) return;
+    RippleField& field = rippleField;
+    if (state.countdown == 0) {
+        field.seed = field.ring[0];
+        state.countdown = nextCountdown();
+    }
+    if (now > kDarkenAfter) {
+        state.countdown = kNoMoreWaves;
+        state.fadeAmount = std::min(state.fadeAmount + 2, kMaxFadeAmount);
+    }
+    // Two passes per tick: the waves travel two distance steps per tick.
+    propagate(field);
+    propagate(field);
+    --state.countdown;
+    rebuildTables(field);
+}
+
+uint32_t crossFadeWeight(uint32_t now) {
+    // A sync anchor may set the clock back before the entry's start; the weight then stays at
+    // its first value instead of wrapping.
+    if (now <= kCrossFadeStart) return 1;
+    if (now >= kCrossFadeEnd) return 255;
+    return 254 * (now - kCrossFadeStart) / (kCrossFadeEnd - kCrossFadeStart) + 1;
+}
+
+void saveFrame(const uint32_t* frame) {
+    savedFrame.assign(frame, frame + kScreenPixels);
+}
+
+void drawFrame(uint32_t* frame, uint32_t now) {
+    if (!state.ready) return;
+    if (now > kDarkenAfter && state.fadeAmount != 0) {
+        // The whole face darkens, its last column included, so that it fades evenly to black.
+        effects::darkenWindow(reinterpret_cast<uint8_t*>(faceInPlane()), state.fadeAmount);
+        state.fadeAmount = 0;
+    }
+    if (now > kCrossFadeEnd) {
+        composePicture(table.data(), rippleField, faceInPlane(), kPlaneWidth, frame);
+    } else {
+        effects::blendFrames(face.data(), savedFrame.data(), frame, crossFadeWeight(now));
+    }
+}
+
+void release() {
+    freeBuffer(face);
+    freeBuffer(savedFrame);
+    freeBuffer(warpPlane);
+    freeBuffer(table);
+    state.ready = false;
+}
+
+}  // namespace scenes::ripple
 
 namespace scenes {
-void setUpRipple() {}
+
+void setUpRipple() {
+    ripple::setUp(driver::picture(driver::Picture::Ksicht), driver::currentTick());
+}
+
 uint8_t rippleLoop(uint32_t, uint32_t end) {
+    if (!ripple::state.ready) setUpRipple();
+    ripple::saveFrame(driver::lockFrame());
     while (driver::sceneRunning(end)) {
-        driver::waitPass();
+        // The update compares the tick read here, the same for every tick this catch-up
+        // counts, so the thresholds hold for a whole run of late ticks.
+        const uint32_t now = driver::currentTick();
+        while (ripple::state.lastTick < now) {
+            ++ripple::state.lastTick;
+            ripple::tick(now);
+        }
+        ripple::drawFrame(driver::lockFrame(), now);
+        driver::unlockFrame();
+        driver::presentFrame();
         driver::drainKeys();
     }
+    uint32_t* frame = driver::lockFrame();
+    std::fill(frame, frame + kScreenPixels, 0u);
+    driver::unlockFrame();
+    driver::presentFrame();
+    ripple::release();
     return driver::escapeRequested;
 }
+
 }  // namespace scenes
