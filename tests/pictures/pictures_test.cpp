@@ -10,6 +10,7 @@
 
 #include "assets/image.h"
 #include "content/content.h"
+#include "content/pictures/pictures.h"
 
 namespace {
 
@@ -36,37 +37,47 @@ const Form kForms[] = {
     {"konec.png", 320, 240, Kind::Truecolour},
 };
 
+// ctest runs every test in its own process: tests of one picture make only that picture, and
+// only the tests of the whole set pay for generating all of it.
 class Pictures : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        first_ = new fs::path(fs::temp_directory_path() /
-                              ("lockstep-pictures-" + std::to_string(::getpid())));
-        fs::create_directories(*first_ / "a");
-        fs::create_directories(*first_ / "b");
-        generated_ = gen::writePictures((*first_ / "a").string()) &&
-                     gen::writePictures((*first_ / "b").string());
+        root_ = new fs::path(fs::temp_directory_path() /
+                             ("lockstep-pictures-" + std::to_string(::getpid())));
+        fs::create_directories(*root_ / "one");
     }
     static void TearDownTestSuite() {
         std::error_code ignored;
-        fs::remove_all(*first_, ignored);
-        delete first_;
+        fs::remove_all(*root_, ignored);
+        delete root_;
     }
-    void SetUp() override { ASSERT_TRUE(generated_); }
 
-    static std::string path(const char* file) { return (*first_ / "a" / file).string(); }
-    static assets::Image load(const char* file) {
+    // Writes every picture into a fresh subdirectory and returns it.
+    static fs::path writeAll(const char* sub) {
+        const fs::path dir = *root_ / sub;
+        fs::create_directories(dir);
+        EXPECT_TRUE(gen::writePictures(dir.string()));
+        return dir;
+    }
+    static assets::Image loadFrom(const fs::path& dir, const char* file) {
         assets::Image image{};
         assets::clearImage(image);
-        EXPECT_EQ(assets::loadImage(image, path(file).c_str()), 1) << file;
+        EXPECT_EQ(assets::loadImage(image, (dir / file).string().c_str()), 1) << file;
         return image;
     }
+    // Makes just this picture and reads it back.
+    static assets::Image load(const char* file) {
+        const fs::path dir = *root_ / "one";
+        if (!fs::exists(dir / file)) {
+            EXPECT_TRUE(gen::pictures::writePicture(dir.string(), file));
+        }
+        return loadFrom(dir, file);
+    }
 
-    static fs::path* first_;
-    static bool generated_;
+    static fs::path* root_;
 };
 
-fs::path* Pictures::first_ = nullptr;
-bool Pictures::generated_ = false;
+fs::path* Pictures::root_ = nullptr;
 
 std::vector<char> readBytes(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -74,9 +85,10 @@ std::vector<char> readBytes(const fs::path& p) {
 }
 
 TEST_F(Pictures, EveryFileHasItsSizeAndKind) {
+    const fs::path dir = writeAll("all");
     for (const Form& form : kForms) {
         SCOPED_TRACE(form.file);
-        const assets::Image image = load(form.file);
+        const assets::Image image = loadFrom(dir, form.file);
         EXPECT_EQ(image.width, form.width);
         if (form.height > 0) {
             EXPECT_EQ(image.height, form.height);
@@ -211,10 +223,11 @@ TEST_F(Pictures, LoadingScreenHasAMarkerAndSixEmptySlotsUnderIt) {
 }
 
 TEST_F(Pictures, TwoRunsWriteIdenticalBytes) {
+    const fs::path first = writeAll("a"), second = writeAll("b");
     for (const Form& form : kForms) {
         SCOPED_TRACE(form.file);
-        const std::vector<char> a = readBytes(*first_ / "a" / form.file);
-        const std::vector<char> b = readBytes(*first_ / "b" / form.file);
+        const std::vector<char> a = readBytes(first / form.file);
+        const std::vector<char> b = readBytes(second / form.file);
         ASSERT_FALSE(a.empty());
         EXPECT_TRUE(a == b);
     }
@@ -222,7 +235,7 @@ TEST_F(Pictures, TwoRunsWriteIdenticalBytes) {
 
 TEST_F(Pictures, WritesNothingButThePictures) {
     size_t files = 0;
-    for (const auto& entry : fs::directory_iterator(*first_ / "a")) {
+    for (const auto& entry : fs::directory_iterator(writeAll("all"))) {
         const std::string name = entry.path().filename().string();
         bool known = false;
         for (const Form& form : kForms) known = known || name == form.file;
@@ -232,8 +245,10 @@ TEST_F(Pictures, WritesNothingButThePictures) {
     EXPECT_EQ(files, std::size(kForms));
 }
 
-TEST(PicturesFailure, ReportsAnUnwritableDirectory) {
+TEST(PicturesFailure, ReportsAnUnwritableDirectoryAndAnUnknownName) {
     EXPECT_FALSE(gen::writePictures("/nonexistent-lockstep-dir/sub"));
+    EXPECT_FALSE(gen::pictures::writePicture(fs::temp_directory_path().string(), "nothing.png"));
+    EXPECT_FALSE(gen::pictures::writePicture(fs::temp_directory_path().string(), "mapa5.png"));
 }
 
 }  // namespace

@@ -27,32 +27,58 @@ bool writeIndexed(const std::string& dir, const char* name, const PaletteImage& 
                            image.palette);
 }
 
+// Every picture, in the order the program loads them.
+const char* const kPictureNames[] = {
+    "load.png",  "ksicht.png", "pozadie1.png", "fleer1.png",  "fleer2.png",
+    "whot.png",  "mapa0.png",  "mapa1.png",    "mapa2.png",   "mapa3.png",
+    "mapa4.png", "mask.png",   "flare.png",    "greets2.png", "txtra2.png",
+    "k1.png",    "k2.png",     "otvorene.png", "konec.png",
+};
+
+// Makes and writes the named picture; false for an unknown name.
+bool writeNamed(const std::string& dir, const std::string& name) {
+    using namespace pictures;
+    const char* n = name.c_str();
+    if (name == "load.png") return writeIndexed(dir, n, makeLoadingScreen());
+    if (name == "ksicht.png") return writeColour(dir, n, makeFace());
+    if (name == "pozadie1.png") return writeColour(dir, n, makeDuskBackdrop());
+    if (name == "fleer1.png") return writeColour(dir, n, makeWarmSprite());
+    if (name == "fleer2.png") return writeColour(dir, n, makeCoolSprite());
+    if (name == "whot.png") return writeColour(dir, n, makeCaveLight());
+    if (name.size() == 9 && name.compare(0, 4, "mapa") == 0 && name[4] >= '0' && name[4] <= '4' &&
+        name.compare(5, 4, ".png") == 0) {
+        // Maps are not dithered: each grey level is a wave position, and noise in the levels
+        // would break the wave fronts into speckle.
+        return writeGrey(dir, n, makeContourMap(name[4] - '0'), false);
+    }
+    if (name == "mask.png") return writePngGrey(joinPath(dir, n), 320, 240, makeRevealMask());
+    if (name == "flare.png") return writeGrey(dir, n, makeFlare(), false);
+    if (name == "greets2.png") return writeIndexed(dir, n, makeGreetings());
+    if (name == "txtra2.png") return writeGrey(dir, n, makeWaveHeights(), false);
+    if (name == "k1.png") return writeIndexed(dir, n, makeOpeningFrame(0));
+    if (name == "k2.png") return writeIndexed(dir, n, makeOpeningFrame(1));
+    if (name == "otvorene.png") return writeIndexed(dir, n, makeOpeningFrame(2));
+    if (name == "konec.png") return writeColour(dir, n, makeClosingPicture());
+    std::fprintf(stderr, "lockstep-gen: no picture is called %s\n", n);
+    return false;
+}
+
 }  // namespace
 
 bool writePictures(const std::string& dir) {
-    using namespace pictures;
-    bool ok = writeIndexed(dir, "load.png", makeLoadingScreen());
-    ok = ok && writeColour(dir, "ksicht.png", makeFace());
-    ok = ok && writeColour(dir, "pozadie1.png", makeDuskBackdrop());
-    ok = ok && writeColour(dir, "fleer1.png", makeWarmSprite());
-    ok = ok && writeColour(dir, "fleer2.png", makeCoolSprite());
-    ok = ok && writeColour(dir, "whot.png", makeCaveLight());
-    for (int i = 0; ok && i < 5; ++i) {
-        // Maps are not dithered: each grey level is a wave position, and noise in the levels
-        // would break the wave fronts into speckle.
-        const std::string name = "mapa" + std::to_string(i) + ".png";
-        ok = writeGrey(dir, name.c_str(), makeContourMap(i), false);
+    for (const char* name : kPictureNames) {
+        if (!writeNamed(dir, name)) {
+            std::fprintf(stderr, "lockstep-gen: the pictures could not all be written\n");
+            return false;
+        }
     }
-    ok = ok && writePngGrey(joinPath(dir, "mask.png"), 320, 240, makeRevealMask());
-    ok = ok && writeGrey(dir, "flare.png", makeFlare(), false);
-    ok = ok && writeIndexed(dir, "greets2.png", makeGreetings());
-    ok = ok && writeGrey(dir, "txtra2.png", makeWaveHeights(), false);
-    ok = ok && writeIndexed(dir, "k1.png", makeOpeningFrame(0));
-    ok = ok && writeIndexed(dir, "k2.png", makeOpeningFrame(1));
-    ok = ok && writeIndexed(dir, "otvorene.png", makeOpeningFrame(2));
-    ok = ok && writeColour(dir, "konec.png", makeClosingPicture());
-    if (!ok) std::fprintf(stderr, "lockstep-gen: the pictures could not all be written\n");
-    return ok;
+    return true;
 }
+
+namespace pictures {
+bool writePicture(const std::string& dir, const std::string& name) {
+    return writeNamed(dir, name);
+}
+}  // namespace pictures
 
 }  // namespace gen

@@ -116,16 +116,18 @@ PaletteImage makeGreetings() {
 }
 
 GreyImage makeWaveHeights() {
-    // Tileable gradient noise (periods divide the 256-pixel side), kept in a low band of
-    // heights: three samples are summed per grid point, and the two planes must not meet.
+    // Tileable gradient noise (whole periods across the 256-pixel side), kept in a low band
+    // of heights: three samples are summed per grid point, and the two planes must not meet.
+    // The planes sample it every 12 or 13 pixels, so it holds only broad swells (about 85 and
+    // 43 pixels across); finer detail would alias into jitter.
     constexpr int kSide = 256;
+    constexpr int kPeriod = 3;
     GreyImage img = makeGreyImage(kSide, kSide);
-    const FbmParams p{3, 0.45f, 4, 4};
+    const FbmParams p{2, 0.35f, kPeriod, kPeriod};
     for (int y = 0; y < kSide; ++y) {
         for (int x = 0; x < kSide; ++x) {
-            const float u = (x + 0.5f) * 4.0f / kSide, v = (y + 0.5f) * 4.0f / kSide;
-            const float n = fbm(u, v, 4040u, p);
-            at(img, x, y) = n;
+            const float u = (x + 0.5f) * kPeriod / kSide, v = (y + 0.5f) * kPeriod / kSide;
+            at(img, x, y) = fbm(u, v, 4040u, p);
         }
     }
     normalise(img, 8.0f / 255.0f, 96.0f / 255.0f);

@@ -2,6 +2,7 @@
 // The show's pictures, each made by one function in float form; pictures.cpp quantises and
 // writes them. Every picture is a pure function of the code: no input files besides the
 // DejaVu fonts, no randomness beyond fixed seeds.
+#include <string>
 #include <vector>
 
 #include "common/colour.h"
@@ -24,6 +25,11 @@ inline const Rgb kCream = hex(0xfff2dc);
 inline const Rgb kTeal = hex(0x24a7ad);
 inline const Rgb kIce = hex(0xa6ecf5);
 }  // namespace look
+
+// Makes and writes one picture of the show by its file name (e.g. "mask.png") into dir;
+// false, with a message, for a name that is not one of them or a file that cannot be written.
+// writePictures (content/content.h) writes them all.
+bool writePicture(const std::string& dir, const std::string& name);
 
 // The valley under the sky, shared by the dusk backdrop and the closing picture: `dawn` 0 is
 // dusk, 1 is sunrise.
