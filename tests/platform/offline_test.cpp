@@ -371,10 +371,16 @@ TEST(OfflineOutputs, AKillingSignalRemovesPartialFiles) {
     });
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), SIGTERM);
-    EXPECT_TRUE(fs::exists(dir + "/frames/000000.png")) << "complete frames stay";
-    for (const char* gone :
-         {"/frames/frames.csv.part", "/frames/frames.csv", "/sound.wav.part", "/sound.wav"})
+    for (const char* gone : {"/frames/frames.csv", "/sound.wav"})
         EXPECT_FALSE(fs::exists(dir + gone)) << gone;
+    // Frames finished before the signal stay, each one whole.
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+        EXPECT_NE(entry.path().extension(), ".part") << entry.path();
+        fixtures::PngPicture picture;
+        if (entry.path().extension() == ".png") {
+            EXPECT_TRUE(fixtures::readPng(entry.path().string(), picture)) << entry.path();
+        }
+    }
 }
 
 }  // namespace

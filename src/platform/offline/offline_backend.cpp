@@ -55,6 +55,8 @@ struct OfflineBackend final : Backend {
     bool wavOn = false;
     bool finished = false;
 
+    ~OfflineBackend() override { finish(); }
+
     bool start(std::string& error) {
         if (!options.recordFile.empty()) {
             error = "recording a video (--record) is not available in this build";

@@ -127,9 +127,55 @@ bool writePng(const std::string& path, const uint32_t* pixels, int width, int he
     return false;
 }
 
+namespace {
+
+constexpr size_t kFramesInFlight = 4;
+
+void writerLoop(FrameOutput* output) {
+    std::vector<uint8_t> row;
+    std::unique_lock<std::mutex> guard(output->lock);
+    for (;;) {
+        output->changed.wait(guard, [&] { return output->closing || !output->queue.empty(); });
+        if (output->queue.empty()) return;
+        FrameJob job = std::move(output->queue.front());
+        output->queue.pop_front();
+        const bool wanted = output->error.empty();
+        guard.unlock();
+
+        std::string error;
+        bool written = true;
+        if (wanted) {
+            const std::string path = framePath(output->dir, job.index);
+            const std::string partPath = path + ".part";
+            partial::track(kPartialPng, partPath.c_str());
+            written = writePng(partPath, job.pixels.data(), job.width, job.height, row, error) &&
+                      renameInto(partPath, path, error);
+            partial::track(kPartialPng, nullptr);
+        }
+
+        guard.lock();
+        if (!written && output->error.empty()) output->error = error;
+        output->spare.push_back(std::move(job));
+        output->changed.notify_all();
+    }
+}
+
+// Waits for the writer to finish every queued frame and ends it.
+void stopWriter(FrameOutput& output) {
+    if (!output.writer.joinable()) return;
+    {
+        std::lock_guard<std::mutex> guard(output.lock);
+        output.closing = true;
+    }
+    output.changed.notify_all();
+    output.writer.join();
+}
+
+}  // namespace
+
 bool openFrames(FrameOutput& output, const std::string& dir, std::string& error) {
-    output = FrameOutput{};
     output.dir = dir;
+    output.count = 0;
     std::error_code failure;
     fs::create_directories(dir, failure);
     if (failure || !fs::is_directory(dir)) {
@@ -146,29 +192,40 @@ bool openFrames(FrameOutput& output, const std::string& dir, std::string& error)
     }
     partial::track(kPartialCsv, output.csvPartPath.c_str());
     std::fputs("index,tick,sync_count\n", output.csv);
+    output.closing = false;
+    output.writer = std::thread(writerLoop, &output);
     return true;
 }
 
 void writeFrame(FrameOutput& output, const uint32_t* pixels, int width, int height, uint32_t tick,
                 uint32_t syncCount) {
-    if (!output.csv || !output.error.empty()) return;
-    const std::string path = framePath(output.dir, output.count);
-    const std::string partPath = path + ".part";
-    partial::track(kPartialPng, partPath.c_str());
-    std::string error;
-    const bool written = writePng(partPath, pixels, width, height, output.rgb, error) &&
-                         renameInto(partPath, path, error);
-    partial::track(kPartialPng, nullptr);
-    if (!written) {
-        output.error = error;
-        return;
+    if (!output.csv) return;
+    FrameJob job;
+    {
+        std::unique_lock<std::mutex> guard(output.lock);
+        if (!output.error.empty()) return;
+        output.changed.wait(guard, [&] { return output.queue.size() < kFramesInFlight; });
+        if (!output.spare.empty()) {
+            job = std::move(output.spare.back());
+            output.spare.pop_back();
+        }
     }
+    job.index = output.count;
+    job.width = width;
+    job.height = height;
+    job.pixels.assign(pixels, pixels + static_cast<size_t>(width) * static_cast<size_t>(height));
+    {
+        std::lock_guard<std::mutex> guard(output.lock);
+        output.queue.push_back(std::move(job));
+    }
+    output.changed.notify_all();
     std::fprintf(output.csv, "%llu,%u,%u\n", static_cast<unsigned long long>(output.count), tick,
                  syncCount);
     ++output.count;
 }
 
 bool finishFrames(FrameOutput& output, std::string& error) {
+    stopWriter(output);
     if (!output.csv) return true;
     const bool written = std::fflush(output.csv) == 0 && !std::ferror(output.csv);
     const int writeErrno = errno;

@@ -3,21 +3,40 @@
 // the music as heard as a WAV file. Each file is written under a ".part" name beside its target
 // and renamed into place once complete; a write error stops that output, and finishing then
 // removes its partial file and reports the error.
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace platform::offline {
 
+// PNG encoding takes longer than drawing a frame, so it runs on a writer thread of its own,
+// a few frames behind the show; the files are the same either way.
+struct FrameJob {
+    uint64_t index = 0;
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+};
+
 struct FrameOutput {
     std::string dir;
-    uint64_t count = 0;  // frames written so far
+    uint64_t count = 0;  // frames handed over so far
     FILE* csv = nullptr;
     std::string csvPath;  // DIR/frames.csv
     std::string csvPartPath;
-    std::string error;         // the first failure; the output stops there
-    std::vector<uint8_t> rgb;  // one row of the frame being written
+
+    std::thread writer;
+    std::mutex lock;  // guards everything below
+    std::condition_variable changed;
+    std::deque<FrameJob> queue;   // frames waiting for the writer
+    std::vector<FrameJob> spare;  // buffers to reuse
+    bool closing = false;
+    std::string error;  // the first failure; the output stops there
 };
 
 // Creates DIR (and its parents) when missing and starts frames.csv.
