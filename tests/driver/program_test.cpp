@@ -131,6 +131,14 @@ TEST(ProgramTest, StartUpPaths) {
          {kModeHint},
          {"MIDAS"},
          kNoMode},
+        {"a refresh rate nobody can measure runs the clock at 70 Hz",
+         ModuleFile::Good,
+         {"--refresh", "0", "--escape-at", "1"},
+         "",
+         0,
+         {"\nESC pressed!\n"},
+         {"MIDAS"},
+         ""},
         {"no module", ModuleFile::Missing, {}, "", 1, {}, {"ESC"}, ""},
         {"a corrupt module", ModuleFile::Corrupt, {}, "", 1, {}, {"ESC"}, ""},
     };
@@ -148,6 +156,8 @@ TEST(ProgramTest, StartUpPaths) {
         for (const std::string& part : c.absent) {
             EXPECT_FALSE(contains(result.out, part)) << part << "\nin:\n" << result.out;
         }
+        // The memory warning, when given, comes before anything else.
+        EXPECT_EQ(result.out.rfind(kMemoryWarning, 0) == 0, contains(result.out, "less memory"));
         if (!c.ending.empty()) {
             EXPECT_TRUE(endsWith(result.out, c.ending)) << result.out;
         }
