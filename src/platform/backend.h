@@ -75,6 +75,23 @@ struct Backend {
     virtual void emergencyFinish() { finish(); }
 };
 
+// A consumer of an offline run's pictures and sound: the video recorder of --record. The
+// offline backend calls `frame` at every present with the virtual time at which the frame
+// appears (it stays until the next one), `sound` with the sound as heard from time 0 on
+// (interleaved stereo floats at 48 kHz, in order, without gaps) and `finish` once at the end;
+// `complete` is false when the run is cut short and the result should be dropped.
+struct CaptureSink {
+    void* context = nullptr;
+    bool (*frame)(void* context, const uint32_t* pixels, int width, int height,
+                  uint64_t timeNs) = nullptr;
+    bool (*sound)(void* context, const float* frames, size_t count) = nullptr;
+    bool (*finish)(void* context, bool complete, std::string& error) = nullptr;
+};
+
+// Opens the recorder for options.recordFile (src/platform/capture/). False with `error` when
+// it cannot record.
+bool openCapture(const Options& options, CaptureSink& sink, std::string& error);
+
 // The backends. Each returns nullptr with `error` set when it cannot start.
 std::unique_ptr<Backend> makeOfflineBackend(const Options& options, std::string& error);
 std::unique_ptr<Backend> makeLiveBackend(const Options& options, std::string& error);

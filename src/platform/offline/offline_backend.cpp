@@ -53,14 +53,17 @@ struct OfflineBackend final : Backend {
     bool framesOn = false;
     WavOutput wav;
     bool wavOn = false;
+    CaptureSink capture;
+    bool captureOn = false;
+    std::string captureError;
     bool finished = false;
 
     ~OfflineBackend() override { finish(); }
 
     bool start(std::string& error) {
         if (!options.recordFile.empty()) {
-            error = "recording a video (--record) is not available in this build";
-            return false;
+            if (!openCapture(options, capture, error)) return false;
+            captureOn = true;
         }
         if (!options.framesDir.empty()) {
             if (!openFrames(frames, options.framesDir, error)) return false;
@@ -94,6 +97,9 @@ struct OfflineBackend final : Backend {
             std::fill(mix.begin(), mix.end(), 0.0f);
         }
         if (wavOn) writeWav(wav, mix.data(), count);
+        if (captureOn && captureError.empty() && count > 0 &&
+            !capture.sound(capture.context, mix.data(), count))
+            captureError = "the video recorder stopped taking sound";
         framesDone = endFrame;
 
         size_t nextEvent = 0;
@@ -228,7 +234,16 @@ struct OfflineBackend final : Backend {
             std::fprintf(stderr, "lockstep: sound file not complete: %s\n", error.c_str());
             ok = false;
         }
-        framesOn = wavOn = false;
+        if (captureOn) {
+            error.clear();
+            if (!capture.finish(capture.context, captureError.empty(), error) ||
+                !captureError.empty()) {
+                std::fprintf(stderr, "lockstep: video not complete: %s\n",
+                             captureError.empty() ? error.c_str() : captureError.c_str());
+                ok = false;
+            }
+        }
+        framesOn = wavOn = captureOn = false;
         return ok;
     }
 };
