@@ -1,0 +1,107 @@
+#include "raster/scene_fixture.h"
+
+#include <cmath>
+#include <string>
+
+#include "engine/camera.h"
+#include "raster/raster.h"
+
+namespace rastertest {
+
+TestScene::TestScene(int32_t width, int32_t height) : view(width, height) {
+    engine::initScene(scene);
+    engine::View& v = *view.view;
+    v.eye = {0, 0, 0};
+    v.axisX = {1, 0, 0};
+    v.axisY = {0, 1, 0};
+    v.axisZ = {0, 0, 1};
+    v.fovX = 1.5707964f;
+    v.fovY = 1.5707964f;
+}
+
+TestScene::~TestScene() {
+    engine::releaseScene(scene);
+}
+
+engine::Mesh& TestScene::addTriangles(uint16_t flags, const std::vector<Corner3>& corners,
+                                      assets::Material* material) {
+    const int faces = static_cast<int>(corners.size() / 3);
+    engine::Mesh& mesh = *engine::addMesh(scene, faces * 3, faces);
+    mesh.flags = flags;
+    for (int i = 0; i < faces * 3; ++i) {
+        engine::Vertex& v = mesh.vertices[i];
+        v = engine::Vertex{};
+        v.position = {corners[i].x, corners[i].y, corners[i].z};
+        v.u = corners[i].u;
+        v.v = corners[i].v;
+        v.normal = {0, 0, -1};
+    }
+    for (int f = 0; f < faces; ++f) {
+        engine::Face& face = mesh.faces[f];
+        face.a = static_cast<uint16_t>(3 * f);
+        face.b = static_cast<uint16_t>(3 * f + 1);
+        face.c = static_cast<uint16_t>(3 * f + 2);
+        face.material = material;
+        face.normal = {0, 0, -1};
+        const engine::Vec3& a = mesh.vertices[face.a].position;
+        const engine::Vec3& b = mesh.vertices[face.b].position;
+        const engine::Vec3& c = mesh.vertices[face.c].position;
+        face.centre = {(a.x + b.x + c.x) / 3, (a.y + b.y + c.y) / 3, (a.z + b.z + c.z) / 3};
+    }
+    return mesh;
+}
+
+assets::Material& TestScene::addMaterial(engine::Vec3 colour, int32_t transparency) {
+    const std::string name = "m" + std::to_string(scene.materialCount);
+    assets::Material& material = *assets::addMaterial(scene, name.c_str());
+    material.colour = {colour.x, colour.y, colour.z};
+    material.transparency = transparency;
+    return material;
+}
+
+assets::Material& TestScene::addTexturedMaterial(int32_t transparency, uint8_t index,
+                                                 uint32_t colour) {
+    assets::Material& material = addMaterial({1, 1, 1}, transparency);
+    textures.push_back(std::make_unique<std::vector<uint8_t>>(65536, index));
+    material.textured = 1;
+    material.textureBits = 8;
+    material.textureWidth = 256;
+    material.textureHeight = 256;
+    for (uint32_t& entry : material.palette) entry = colour;
+    material.texels = textures.back()->data();
+    return material;
+}
+
+void TestScene::addFloodLight() {
+    engine::addLight(scene, 0, 0, 0, 1, 1, 1);
+    scene.lightScale = 100000.0f;
+}
+
+engine::Mesh& TestScene::addLightPoints() {
+    engine::Mesh& mesh = *engine::addMesh(scene, engine::countActiveLights(scene));
+    mesh.flags = engine::MESH_LIGHTPOINTS;
+    engine::fillLightPoints(scene, mesh);
+    return mesh;
+}
+
+void TestScene::render() {
+    engine::transformScene(scene, *view.view);
+    raster::buildRenderList(scene, *view.view);
+    raster::drawScene(scene, *view.view);
+}
+
+const std::vector<uint8_t>& testFlareImage() {
+    static const std::vector<uint8_t> image = [] {
+        std::vector<uint8_t> pixels(65536);
+        for (int y = 0; y < 256; ++y) {
+            for (int x = 0; x < 256; ++x) {
+                const double d = std::hypot(x - 127.5, y - 127.5);
+                pixels[y * 256 + x] = d < 100 ? static_cast<uint8_t>(255 - d * 2.5) : 0;
+            }
+        }
+        return pixels;
+    }();
+    return image;
+}
+
+}  // namespace rastertest
