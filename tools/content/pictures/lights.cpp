@@ -49,9 +49,11 @@ ColourImage makeWarmSprite() {
         const float theta = std::atan2(dy, dx);
         const float rays =
             std::pow(std::fabs(std::cos(theta * 3.0f)), 24.0f) * std::exp(-r / 20.0f);
-        Rgb c = look::kCream * core * 0.95f;
-        c = screen(c, look::kAmber * (halo * 0.55f));
-        c = screen(c, look::kGold * (streak * 0.45f + rays * 0.25f));
+        // Twenty-two sprites overlap near the screen centre and screen blending accumulates,
+        // so each one stays dim apart from its small core.
+        Rgb c = look::kCream * core * 0.85f;
+        c = screen(c, look::kAmber * (halo * 0.28f));
+        c = screen(c, look::kGold * (streak * 0.35f + rays * 0.2f));
         return c;
     });
 }
@@ -65,9 +67,9 @@ ColourImage makeCoolSprite() {
         const float haze = std::exp(-r / 18.0f);
         const float theta = std::atan2(dy, dx);
         const float flicker = 0.75f + 0.25f * std::sin(theta * 7.0f + r * 0.15f);
-        Rgb c = look::kIce * (body * 0.7f);
-        c = screen(c, hex(0x7a5cc8) * (haze * 0.45f));
-        c = screen(c, look::kTeal * (ring * 0.5f * flicker));
+        Rgb c = look::kIce * (body * 0.3f);
+        c = screen(c, hex(0x7a5cc8) * (haze * 0.22f));
+        c = screen(c, look::kTeal * (ring * 0.4f * flicker));
         return c;
     });
 }
