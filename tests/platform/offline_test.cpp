@@ -8,9 +8,11 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/system.h"
 #include "platform_test_util.h"
 #include "support/png_io.h"
 #include "support/xm_fixture.h"
@@ -140,6 +142,23 @@ TEST(OfflineSwitches, ModesMemoryRefreshRate) {
     for (auto [w, h] : {std::pair{320, 240}, {400, 300}, {512, 384}, {640, 480}, {800, 600}})
         EXPECT_FALSE(platform::openConsole(empty.console, w, h));
     EXPECT_EQ(platform::queryFreeMemory(), 31981567u);
+}
+
+TEST(LiveSwitches, FreeMemoryIsMeasuredUnlessGiven) {
+    const uint64_t measured = platform::systemFreeMemory();
+    EXPECT_GT(measured, 0u);
+    uint64_t totalKb = 0;
+    std::ifstream meminfo("/proc/meminfo");
+    std::string key;
+    meminfo >> key >> totalKb;
+    EXPECT_LE(measured, totalKb * 1024);
+
+    platform::Options options;  // no --offline
+    options.freeMemory = 12345;
+    options.freeMemorySet = true;
+    ASSERT_TRUE(platform::startPlatform(options));
+    EXPECT_EQ(platform::queryFreeMemory(), 12345u);
+    platform::stopPlatform();
 }
 
 TEST(OfflineDisplay, SurfaceLocksAndConsoleError) {
