@@ -211,6 +211,57 @@ TEST(MusicModule, MissingOrDamagedModulesAreRefusedNamingFileAndReason) {
               dir + "/hudba.xm: cannot open it: No such file or directory");
 }
 
+TEST(MusicModule, EveryCutAndDamagedByteIsHandledWithoutHarm) {
+    // Under the sanitizer build this catches any read outside the file.
+    const std::vector<uint8_t> good = xmfixture::writeXm(syncSong());
+    const std::string dir = scratchDir("mutations");
+    const std::string path = dir + "/mutated.xm";
+    auto tryLoad = [&](const std::vector<uint8_t>& bytes) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        platform::music::LoadedModule module;
+        int code = 0;
+        std::string error;
+        const bool loaded = platform::music::loadModule(path, module, code, error);
+        EXPECT_EQ(loaded, error.empty());
+        platform::music::freeModule(module);
+        return loaded;
+    };
+    for (size_t size = 0; size < good.size(); ++size) {
+        EXPECT_FALSE(tryLoad(std::vector<uint8_t>(good.begin(), good.begin() + size))) << size;
+    }
+    uint32_t seed = 12345;
+    for (int round = 0; round < 150; ++round) {
+        std::vector<uint8_t> bytes = good;
+        for (int flips = 0; flips < 4; ++flips) {
+            seed = seed * 1103515245u + 12345u;
+            bytes[(seed >> 8) % bytes.size()] = static_cast<uint8_t>(seed >> 24);
+        }
+        tryLoad(bytes);
+    }
+}
+
+TEST(MusicPlayer, PlayingOnceEndsInSilence) {
+    const std::string dir = scratchDir("once");
+    ASSERT_TRUE(xmfixture::saveXm(syncSong(), dir + "/sync.xm"));
+    platform::music::LoadedModule module;
+    int code = 0;
+    std::string error;
+    ASSERT_TRUE(platform::music::loadModule(dir + "/sync.xm", module, code, error)) << error;
+    platform::music::Playback playback;
+    ASSERT_TRUE(platform::music::startPlayback(playback, module, 48000, false, error));
+    // Twelve rows of 2880 frames, then a second of nothing.
+    std::vector<float> frames(2 * 96000, 1.0f);
+    std::vector<platform::music::RowEvent> events;
+    platform::music::render(playback, frames.data(), 96000, events);
+    EXPECT_EQ(events.size(), 12u);
+    EXPECT_EQ(events.back().loopCount, 0u);
+    EXPECT_TRUE(
+        std::all_of(frames.begin() + 2 * 40000, frames.end(), [](float v) { return v == 0; }));
+    platform::music::stopPlayback(playback);
+    platform::music::freeModule(module);
+}
+
 TEST(MusicPlayer, CallsOutOfOrderOrWithBadHandlesFail) {
     const std::string dir = scratchDir("order");
     ASSERT_TRUE(xmfixture::saveXm(syncSong(), dir + "/sync.xm"));

@@ -15,9 +15,10 @@
 
 namespace platformtest {
 
-// A fresh directory under the test's working directory, emptied on creation.
+// A fresh directory in the build tree, emptied on creation.
 inline std::string scratchDir(const std::string& name) {
-    const std::filesystem::path dir = std::filesystem::current_path() / "scratch" / name;
+    const std::filesystem::path dir =
+        std::filesystem::path(LOCKSTEP_BINARY_DIR) / "tests" / "platform" / "scratch" / name;
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir.string();

@@ -50,6 +50,8 @@ bool startPlayback(Playback& playback, LoadedModule& module, int sampleRate, boo
     playback.module = &module;
     playback.handle = handle;
     playback.sampleRate = sampleRate;
+    playback.loop = loop;
+    playback.ended = false;
     playback.lastPosition = -1;
     playback.lastRow = -1;
     playback.loops = 0;
@@ -83,7 +85,7 @@ void render(Playback& playback, float* frames, size_t count, std::vector<RowEven
         // A looping song never ends; should the player stop anyway, what follows is silence.
         std::fill(out + 2 * got, out + 2 * block, 0.0f);
 
-        if (handle && got > 0) {
+        if (handle && got > 0 && !playback.ended) {
             const int32_t position = openmpt_module_get_current_order(handle);
             const int32_t row = openmpt_module_get_current_row(handle);
             if (position != playback.lastPosition || row != playback.lastRow) {
@@ -94,6 +96,13 @@ void render(Playback& playback, float* frames, size_t count, std::vector<RowEven
                     (position < playback.lastPosition ||
                      (position == playback.lastPosition && row < playback.lastRow &&
                       openmpt_module_get_num_orders(handle) == 1));
+                // Played once, the song ends where it would loop; the player then reports its
+                // start again while it lets the last notes ring out, which is no row heard.
+                if (loopedBack && !playback.loop) {
+                    playback.ended = true;
+                    done += block;
+                    continue;
+                }
                 if (loopedBack) ++playback.loops;
                 playback.lastPosition = position;
                 playback.lastRow = row;

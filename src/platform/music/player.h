@@ -49,6 +49,8 @@ struct Playback {
     int sampleRate = 48000;
 
     // Render side.
+    bool loop = true;
+    bool ended = false;  // a song played once has reached its end
     int32_t lastPosition = -1;
     int32_t lastRow = -1;
     uint32_t loops = 0;
