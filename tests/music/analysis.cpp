@@ -12,7 +12,6 @@ namespace musictest {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr size_t kChunk = 24;  // frames rendered between looks at the position: half a millisecond
 
 struct Biquad {
     double b0, b1, b2, a1, a2;
@@ -32,7 +31,7 @@ Playback play(const std::vector<uint8_t>& bytes, double maxSeconds) {
     openmpt::module mod(bytes.data(), bytes.size(), log);
     mod.set_repeat_count(-1);
     const int channels = mod.get_num_channels();
-    std::vector<float> chunk(kChunk * 2);
+    std::vector<float> chunk(kPositionStep * 2);
     int lastOrder = -1, lastRow = -1;
     size_t frame = 0;
     const size_t limit = size_t(maxSeconds * kRate);
@@ -54,7 +53,7 @@ Playback play(const std::vector<uint8_t>& bytes, double maxSeconds) {
             lastOrder = order;
             lastRow = row;
         }
-        const size_t got = mod.read_interleaved_stereo(kRate, kChunk, chunk.data());
+        const size_t got = mod.read_interleaved_stereo(kRate, kPositionStep, chunk.data());
         if (got == 0) break;
         p.samples.insert(p.samples.end(), chunk.begin(), chunk.begin() + ptrdiff_t(got * 2));
         frame += got;

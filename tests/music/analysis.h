@@ -9,10 +9,12 @@
 namespace musictest {
 
 constexpr int kRate = 48000;
+// Frames rendered between looks at the play position: where a row starts is known to this.
+constexpr size_t kPositionStep = 24;
 
 struct SyncEvent {
     int order, row;
-    double frame;  // where the row starts, in frames from the start of the module
+    double frame;  // first look at the row, up to kPositionStep frames after it started
 };
 
 struct Playback {

@@ -402,13 +402,13 @@ void hall(Part p, int anchorRow) {
         kChBell, kBell, kBellLevel, 64);
     p.melody("E5:4 D5:4 C5:8 | D5:4 C5:4 B4:8 | G4:4 B4:4 E5:8 | A4:16", kChLead, kLead,
              kLeadLevel - 10, 192);
-    p.drums(kChSnare, kSnare, "o.o.x.x.xxxxXXXX", 44, 240, 256);
+    p.drums(kChSnare, kSnare, "o.o.x.x.xxxxXXXX", 36, 240, 256);
 
     p.hit(256, kChSnare, kSnare, 44);
     p.hit(257, kChSnare, kSnare, 50);
     const int hitRow = anchorRow - p.start;
     p.hit(hitRow, kChPerc, kCrash, kCrashLevel);
-    p.hit(hitRow, kChSnare, kSnare, kSnareLevel + 8);
+    p.hit(hitRow, kChSnare, kSnare, kSnareLevel - 6);
     p.hit(hitRow, kChKick, kKick, kKickLevel);
     p.sync(hitRow);
 }
@@ -433,7 +433,7 @@ void greetings(Part p) {
 // Entry 8, the endless lattice: the peak. Every backbeat is a sync event that flashes the
 // lattice's lights.
 void lattice(Part p) {
-    p.trim = 0.9;  // the densest section: everything plays, so its peaks stand highest
+    p.trim = 0.86;  // the densest section: everything plays, so its peaks stand highest
     const int body = p.rows - p.rows % kRowsPerBar;
     p.hit(0, kChPerc, kCrash, kCrashLevel + 6);
     p.pads(kMain, kPadLevel, 0, p.rows);
@@ -493,6 +493,7 @@ void layers(Part p) {
 
 // Entry 11, the closing flight where something opens: the theme a last time, full band.
 void opening(Part p) {
+    p.trim = 0.93;  // a last look back, a little below the lattice
     const int body = p.rows - p.rows % kRowsPerBar;
     p.hit(0, kChPerc, kCrash, kCrashLevel);
     p.pads(kMain, kPadLevel, 0, p.rows);
