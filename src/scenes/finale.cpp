@@ -46,9 +46,10 @@ uint8_t finaleLoop(uint32_t, uint32_t end) {
     finale::begin(driver::lockFrame(), driver::currentTick());
     while (driver::sceneRunning(end)) {
         driver::catchUp(finale::state.lastTick, finale::tick);
-        uint32_t* frame = driver::lockFrame();
-        finale::drawFrame(frame, picture.data());
-        // Presented both before and after the unlock.
+        driver::lockFrame();
+        // Locks nest and always give the same address: the second lock only fetches it.
+        if (finale::state.fadeCount <= finale::kLastWeight)
+            finale::drawFrame(driver::lockFrame(), picture.data());
         driver::presentFrame();
         driver::unlockFrame();
         driver::presentFrame();

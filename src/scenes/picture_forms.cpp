@@ -25,11 +25,6 @@ bool fitTruecolour(const assets::Image& image, int width, int height, uint32_t* 
     return image.width == width && image.height == height;
 }
 
-const uint32_t* truecolourRows(const assets::Image& image, int width, int minHeight) {
-    if (!isTruecolour(image) || image.width != width || image.height < minHeight) return nullptr;
-    return reinterpret_cast<const uint32_t*>(image.pixels.data());
-}
-
 const uint8_t* bytePlane(const assets::Image& image, int width, int height) {
     if (image.width != width || image.height != height) return nullptr;
     if (image.pixels.size() != static_cast<size_t>(width) * height) return nullptr;

@@ -17,10 +17,6 @@ bool isTruecolour(const assets::Image& image);
 // whether the picture had exactly the form.
 bool fitTruecolour(const assets::Image& image, int width, int height, uint32_t* out);
 
-// The picture's words when it is truecolour, exactly width wide and at least minHeight high;
-// otherwise nullptr.
-const uint32_t* truecolourRows(const assets::Image& image, int width, int minHeight);
-
 // The picture's bytes when it is an 8-bit (one byte per pixel) width x height picture;
 // otherwise nullptr.
 const uint8_t* bytePlane(const assets::Image& image, int width, int height);
