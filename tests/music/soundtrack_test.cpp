@@ -13,6 +13,8 @@
 
 #include "music/analysis.h"
 #include "music/music.h"
+#include "platform/music/module.h"
+#include "platform/music/player.h"
 
 namespace {
 
@@ -145,6 +147,45 @@ TEST_F(Soundtrack, SyncEventsAreHeardWhenTheyAreTimed) {
         const double late = heard[i].frame - events_[i].seconds * musictest::kRate;
         EXPECT_GT(late, -0.5) << "event " << i + 1;
         EXPECT_LT(late, musictest::kPositionStep + 0.5) << "event " << i + 1;
+    }
+}
+
+TEST_F(Soundtrack, TheShowsPlayerFiresTheSameEvents) {
+    // Through the music adapter the show uses: the file passes its checks, and its sync
+    // callback would fire for the same rows at the same demo ticks.
+    namespace pm = platform::music;
+    pm::LoadedModule module;
+    int code = 0;
+    std::string error;
+    ASSERT_TRUE(pm::loadModule((dir_ / "hudba.xm").string(), module, code, error)) << error;
+    pm::Playback playback;
+    ASSERT_TRUE(pm::startPlayback(playback, module, musictest::kRate, true, error)) << error;
+    constexpr size_t kBlock = 4800;
+    std::vector<float> frames(kBlock * 2);
+    std::vector<pm::RowEvent> rows;
+    double orderOne = -1;
+    std::vector<double> syncFrames;
+    for (uint64_t base = 0; base < uint64_t(600 * musictest::kRate); base += kBlock) {
+        rows.clear();
+        pm::render(playback, frames.data(), kBlock, rows);
+        bool looped = false;
+        for (const pm::RowEvent& e : rows) {
+            if (e.loopCount > 0) looped = true;
+            if (looped) break;
+            if (e.position == 1 && e.row == 0 && orderOne < 0) orderOne = double(base + e.frame);
+            for (const uint8_t* p = e.sync.begin; p != e.sync.end; ++p)
+                syncFrames.push_back(double(base + e.frame));
+        }
+        if (looped) break;
+    }
+    pm::stopPlayback(playback);
+    pm::freeModule(module);
+
+    ASSERT_GT(orderOne, 0);
+    ASSERT_EQ(syncFrames.size(), events_.size());
+    for (size_t i = 0; i < syncFrames.size(); ++i) {
+        const double tick = kOrderZeroTicks * (syncFrames[i] - orderOne) / orderOne;
+        EXPECT_NEAR(tick, events_[i].tick, 0.1) << "event " << i + 1;
     }
 }
 

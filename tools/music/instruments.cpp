@@ -248,8 +248,15 @@ xm::Instrument loopedZones(const char* name, const std::vector<Zone>& zones, int
         const int top = std::min(zoneTopPartial(zone), 500);
         // The period must leave room below half the table for the most detuned top partial.
         const int needed = int(std::ceil(2.0 * top * (cycles + widest) / cycles)) + 4;
-        int period = 32;
-        while (period < needed) period *= 2;
+        // Of the periods that fit, the first that the player's tuning steps hit within a
+        // fifth of a cent.
+        int period = needed;
+        for (int candidate = needed; candidate < 2 * needed + 64; ++candidate) {
+            if (std::fabs(synth::periodMistune(candidate)) <
+                std::fabs(synth::periodMistune(period)))
+                period = candidate;
+            if (std::fabs(synth::periodMistune(period)) < 0.002) break;
+        }
         const double midHz = synth::noteHz((zone.low + zone.high) / 2);
         std::vector<double> amplitude(size_t(top) + 1, 0.0);
         for (int h = 1; h <= top; ++h) amplitude[size_t(h)] = timbre(h, midHz);
@@ -337,8 +344,10 @@ xm::Instrument decayingZones(
     const std::vector<Zone> mapped = coverKeyboard(zones);
     for (size_t z = 0; z < zones.size(); ++z) {
         const int middle = (zones[z].low + zones[z].high) / 2;
+        xm::Sample tuning;
+        synth::tuneToRate(tuning, kRate, middle);
         std::vector<double> s(frames(seconds), 0.0);
-        make(synth::noteHz(middle), zoneTopPartial(zones[z]), s);
+        make(synth::inTuneHz(tuning, kRate, middle), zoneTopPartial(zones[z]), s);
         xm::Sample sample = oneShot(name, s, middle, panning);
         sample.name = std::string(name) + " " + std::to_string(z + 1);
         ins.samples.push_back(std::move(sample));

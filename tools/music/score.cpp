@@ -263,7 +263,6 @@ void countIn(Part p) {
 // event is a hit two beats before the face appears.
 void room(Part p, int anchorRow) {
     p.pads(kMain, kPadLevel + 8, 0, 256);
-    p.pads(kMain, kPadLevel, 256, p.rows);
     p.melody(kThemeSlow, kChBell, kBell, kBellLevel, 0);
     p.arp(kMain, "0.1.2.1.3.2.1.2.", kChArp, kPluck, 20, 64, 128);
     p.drums(kChHat, kHatClosed, "..o.", kHatLevel, 64, 128);
@@ -271,8 +270,13 @@ void room(Part p, int anchorRow) {
     p.drums(kChKick, kKick, "X.........x.....", 52, 128, 256);
     p.bass(kMain, "R.......R.....O.", kBassLevel - 6, 128, 256);
     p.drums(kChHat, kHatClosed, "..x.", kHatLevel, 128, 256);
-    p.arp(kMain, "0121312101213121", kChArp, kPluck, 22, 128, 320);
+    p.arp(kMain, "0121312101213121", kChArp, kPluck, 22, 128, 256);
     p.drums(kChSnare, kSnare, "........x.......", 40, 192, 256);
+
+    // The full band enters: a touch lower, so that everything together keeps its headroom.
+    p.trim = 0.9;
+    p.pads(kMain, kPadLevel, 256, p.rows);
+    p.arp(kMain, "0121312101213121", kChArp, kPluck, 22, 256, 320);
 
     p.drums(kChKick, kKick, "X...", kKickLevel - 6, 256, 320);
     p.drums(kChSnare, kSnare, "....x...", kSnareLevel - 8, 256, 320);
@@ -340,6 +344,7 @@ void contours(Part p, int anchorRow) {
     p.bass(prog, "..R...R...R...O.", kBassLevel, 64, 128);
     p.note(122, kChFx, xm::noteOf(4, 0), kRiser, 48);
 
+    p.trim = 0.92;  // the build stacks everything up; keep its peaks in bounds
     for (int i = 0; i < 7; ++i) p.hit(128 + 2 * i, kChSnare, kSnare, 30 + 4 * i);
     p.bass(prog, "R.R.R.R.R.R.R.", kBassLevel - 4, 128, 142);
 

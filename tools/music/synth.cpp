@@ -131,25 +131,49 @@ std::vector<int16_t> toPcm16(const std::vector<double>& signal, double peak) {
 }
 
 namespace {
-// Relative note and finetune from a pitch offset in semitones; finetune is kept within half a
-// semitone either way.
+// The player resolves finetune to sixteenths of a semitone (it drops the low three bits), so
+// the transpose is rounded to that grid and the finetune written as a multiple of 8.
+constexpr double kFineSteps = 16.0;
+
+double quantised(double semitones) {
+    return std::round(semitones * kFineSteps) / kFineSteps;
+}
+
 void setTranspose(xm::Sample& sample, double semitones) {
-    const long total = std::lround(semitones * 128.0);
-    long note = (total >= 0 ? total + 64 : total - 63) / 128;
-    long fine = total - note * 128;
+    const long steps = std::lround(semitones * kFineSteps);
+    const long note = (steps >= 0 ? steps + 8 : steps - 7) / 16;  // nearest, ties upward
     sample.relativeNote = int8_t(std::clamp<long>(note, -96, 95));
-    sample.finetune = int8_t(std::clamp<long>(fine, -128, 127));
+    sample.finetune = int8_t(std::clamp<long>((steps - note * 16) * 8, -128, 127));
+}
+
+double transposeOf(const xm::Sample& sample) {
+    return sample.relativeNote + sample.finetune / 128.0;
+}
+
+// Note 58 must play a loop of `period` frames at 440 x period frames per second; note 49
+// (C-4) plays at 8363 Hz shifted by the transpose.
+double transposeForPeriod(double period) {
+    return 12.0 * std::log2(440.0 * period / kBaseRate) - 9.0;
 }
 }  // namespace
 
+double periodMistune(double period) {
+    const double exact = transposeForPeriod(period);
+    return quantised(exact) - exact;
+}
+
 void tuneToPeriod(xm::Sample& sample, double period) {
-    // Note 58 must play at 440 x period frames per second; note 49 (C-4) plays at
-    // 8363 Hz shifted by the transpose.
-    setTranspose(sample, 12.0 * std::log2(440.0 * period / kBaseRate) - 9.0);
+    setTranspose(sample, transposeForPeriod(period));
 }
 
 void tuneToRate(xm::Sample& sample, double rate, int nativeNote) {
     setTranspose(sample, 12.0 * std::log2(rate / kBaseRate) - double(nativeNote - 49));
+}
+
+double inTuneHz(const xm::Sample& sample, double rate, int nativeNote) {
+    const double playRate =
+        kBaseRate * std::pow(2.0, (nativeNote - 49 + transposeOf(sample)) / 12.0);
+    return noteHz(nativeNote) * rate / playRate;
 }
 
 void fadeTail(std::vector<double>& signal, size_t frames) {

@@ -54,11 +54,16 @@ std::vector<double> lowCrestPhases(const std::vector<double>& amplitude);
 std::vector<int16_t> toPcm16(const std::vector<double>& signal, double peak);
 
 // Sets relative note and finetune so that a loop with a period of `period` frames plays the
-// note it is triggered with in tune.
+// note it is triggered with in tune, as far as the player's sixteenth-of-a-semitone steps allow.
 void tuneToPeriod(xm::Sample& sample, double period);
-// Sets relative note and finetune so that the note `nativeNote` plays the sample at `rate`
-// frames per second, its rate of synthesis.
+// How far (in semitones) a loop of this period plays from true pitch once tuned.
+double periodMistune(double period);
+// Sets relative note and finetune so that the note `nativeNote` plays the sample at about
+// `rate` frames per second, its rate of synthesis.
 void tuneToRate(xm::Sample& sample, double rate, int nativeNote);
+// The fundamental to synthesise at `rate` so that a sample tuned by tuneToRate plays
+// `nativeNote` exactly in tune.
+double inTuneHz(const xm::Sample& sample, double rate, int nativeNote);
 
 // Smooth exponential decay to zero over the last `frames` frames, so a one-shot ends silent.
 void fadeTail(std::vector<double>& signal, size_t frames);
