@@ -1,7 +1,7 @@
 #include "raster/scene_fixture.h"
 
 #include <cmath>
-#include <string>
+#include <cstdio>
 
 #include "engine/camera.h"
 #include "raster/raster.h"
@@ -52,8 +52,9 @@ engine::Mesh& TestScene::addTriangles(uint16_t flags, const std::vector<Corner3>
 }
 
 assets::Material& TestScene::addMaterial(engine::Vec3 colour, int32_t transparency) {
-    const std::string name = "m" + std::to_string(scene.materialCount);
-    assets::Material& material = *assets::addMaterial(scene, name.c_str());
+    char name[16];
+    std::snprintf(name, sizeof name, "m%d", scene.materialCount);
+    assets::Material& material = *assets::addMaterial(scene, name);
     material.colour = {colour.x, colour.y, colour.z};
     material.transparency = transparency;
     return material;

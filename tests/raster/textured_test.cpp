@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include "raster/fill.h"
@@ -252,6 +253,37 @@ TEST(TexturedFill, MaterialWithoutTexelsIsDrawnInItsOwnColour) {
     fillBlock(view, material, 10, kFull, 0, 0);
     EXPECT_EQ(view.at(10, 10).colour, 0x00FF00u);
     EXPECT_EQ(view.at(10, 10).depth, raster::depthValue(10));
+}
+
+TEST(Fills, SurviveCoordinatesFarOutsideAnyView) {
+    // Nothing the draw pass would pass, but the fills must still stay inside the buffer: under
+    // the sanitizer build any stray write fails here.
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float cases[][9] = {
+        // x, y, z of three corners
+        {-1e9f, -1e9f, 10, 1e9f, 5, 10, 5, 1e9f, 10},
+        {40000, 10, 10, -40000, 20, 10, 10, 40000, 10},
+        {10, -32767.5f, 10, 20, 32767.5f, 10, 5, 0, 10},
+        {inf, 10, 10, 20, -inf, 10, 5, 30, 10},
+        {nan, 10, 10, 20, 20, 10, 5, 30, 10},
+        {10, 10, 0, 50, 20, -1, 5, 30, 1e-30f},
+    };
+    TestTexture texture(
+        0, [](int u, int v) { return (u + v) & 0xFF; },
+        [](int i) { return static_cast<uint32_t>(i * 0x010101); });
+    for (const auto& c : cases) {
+        for (int32_t transparency : {0, 50, 100}) {
+            texture.material.transparency = transparency;
+            TestView view(17, 13);
+            Vertex a = screenVertex(c[0], c[1], c[2], kFull, 0, 0);
+            Vertex b = screenVertex(c[3], c[4], c[5], kFull, 3, 0);
+            Vertex d = screenVertex(c[6], c[7], c[8], kFull, 0, -3);
+            raster::fillTexturedTriangle(*view.view, a, b, d, texture.material);
+            raster::fillGouraudTriangle(*view.view, a, b, d, nullptr);
+            raster::fillGouraudTriangle(*view.view, a, b, d, &texture.material);
+        }
+    }
 }
 
 TEST(TexturedFill, AViewShowsTheSameTriangleAsTheCornerOfALargerOne) {
