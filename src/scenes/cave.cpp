@@ -1,15 +1,70 @@
-// Entry 5: placeholder until the scene lands; it draws nothing and keeps the timeline going.
+// Entry 5, the cave fly-through (ticks 4750 to 6486).
+#include "scenes/cave.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "driver/clock.h"
 #include "scenes/scenes.h"
-#include "driver/sceneloop.h"
+
+namespace scenes::cave {
+
+s3d::Stage stage;
+
+namespace {
+// Kept for the rest of the run: entry 4 reads it after the cave's set-up.
+std::vector<uint32_t> preview;
+}  // namespace
+
+long double stepped(long double t) {
+    return (t > kStepFrom && t < kStepTo) ? std::trunc(t) : t;
+}
+
+float trackTime() {
+    const long double t =
+        s3d::trackTime(driver::preciseTick(kStart), stage.trackLength, kDuration, 0.01);
+    return static_cast<float>(stepped(t));
+}
+
+void drawFrame(uint32_t* pixels) {
+    s3d::standardFrame(stage, trackTime(), pixels);
+}
+
+void release() {
+    s3d::release(stage);
+}
+
+}  // namespace scenes::cave
 
 namespace scenes {
-void setUpCave() {}
-uint8_t caveLoop(uint32_t, uint32_t end) {
-    while (driver::sceneRunning(end)) {
-        driver::waitPass();
-        driver::drainKeys();
-    }
-    return driver::escapeRequested;
+
+void setUpCave() {
+    s3d::Stage& stage = cave::stage;
+    s3d::loadTracks(stage, "jaskyna.3pz", "jaskyna.3lz");
+    s3d::loadModel(stage, "jaskyna.3ds");
+    s3d::addLightPoints(stage);
+    stage.trackLength = s3d::trackLengthOf(stage.keyCount, cave::kUnusedKeys);
+    s3d::computeNormals(stage.scene);
+    s3d::buildView(stage, stage.kind);
+    stage.scene.lightScale = 120.0f;
+    stage.ready = true;
+
+    // The first frame at track time 0, through the frame surface as the show draws it. The
+    // loading screen is drawn over it again afterwards, so it is never seen here.
+    uint32_t* pixels = driver::lockFrame();
+    s3d::standardFrame(stage, 0.0f, pixels);
+    cave::preview.assign(pixels, pixels + driver::kFramePixels);
 }
-const uint32_t* cavePreview() { return nullptr; }
+
+uint8_t caveLoop(uint32_t, uint32_t end) {
+    // No catch-up counter, and nothing released: entry 6 still needs the cave.
+    return s3d::runLoop(
+        end, 1, [] {}, cave::drawFrame);
+}
+
+const uint32_t* cavePreview() {
+    return cave::preview.empty() ? nullptr : cave::preview.data();
+}
+
 }  // namespace scenes

@@ -1,14 +1,62 @@
-// Entry 9: placeholder until the scene lands; it draws nothing and keeps the timeline going.
+// Entry 9, the credits fly-through (ticks 12420 to 13579).
+#include "scenes/credits.h"
+
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+
+#include "driver/clock.h"
 #include "scenes/scenes.h"
-#include "driver/sceneloop.h"
+
+namespace scenes::credits {
+
+s3d::Stage stage;
+uint32_t lastTick = 0;
+
+float swayed(float roll, float t) {
+    // A target track sets the roll afresh every frame, so the sway never accumulates.
+    return static_cast<float>(roll + std::cos(double(t) * std::numbers::pi / 200.0) * 0.35);
+}
+
+float trackTime() {
+    return static_cast<float>(
+        s3d::trackTime(driver::preciseTick(kStart), stage.trackLength, kDuration, 0.1));
+}
+
+void drawFrame(uint32_t* pixels) {
+    const float t = trackTime();
+    s3d::evaluateTracks(stage, t);
+    stage.view.roll = swayed(stage.view.roll, t);
+    s3d::renderView(stage.scene, stage.view, pixels);
+}
+
+}  // namespace scenes::credits
 
 namespace scenes {
-void setUpCredits() {}
-uint8_t creditsLoop(uint32_t, uint32_t end) {
-    while (driver::sceneRunning(end)) {
-        driver::waitPass();
-        driver::drainKeys();
+
+void setUpCredits() {
+    using namespace credits;
+    s3d::loadTracks(stage, "creditz.3pz", "creditz.3lz");
+    s3d::loadModel(stage, "creditz.3ds");
+    if (stage.scene.meshCount > kSmoothMesh) {
+        stage.scene.meshes[kSmoothMesh].flags |= engine::MESH_SMOOTH;
+    } else if (stage.scene.meshCount > 0) {
+        std::fprintf(stderr, "creditz.3ds: %u meshes, not 5; all of them stay flat-shaded\n",
+                     unsigned(stage.scene.meshCount));
     }
-    return driver::escapeRequested;
+    stage.trackLength = s3d::trackLengthOf(stage.keyCount, 1);
+    s3d::computeNormals(stage.scene);
+    s3d::buildView(stage, stage.kind);
+    stage.scene.lightScale = 500.0f;
+    stage.ready = true;
 }
+
+uint8_t creditsLoop(uint32_t, uint32_t end) {
+    credits::lastTick = driver::currentTick();
+    const uint8_t escape = s3d::runLoop(
+        end, 1, [] { driver::catchUp(credits::lastTick); }, credits::drawFrame);
+    s3d::release(credits::stage);
+    return escape;
+}
+
 }  // namespace scenes

@@ -1,0 +1,114 @@
+#include "scenes/scene3d.h"
+
+#include <cstdio>
+
+#include "assets/load3ds.h"
+#include "assets/material.h"
+#include "assets/track_file.h"
+#include "engine/lighting.h"
+#include "raster/raster.h"
+
+namespace scenes::s3d {
+
+void loadModel(Stage& stage, const char* meshFile) {
+    engine::initScene(stage.scene);
+    stage.pointMesh = -1;
+    assets::load3ds(stage.scene, meshFile);
+    assets::bindTextures(stage.scene);
+}
+
+void loadTracks(Stage& stage, const char* cameraFile, const char* lightFile, LightHeader header) {
+    stage.lightTrack.clear();
+    stage.kind = 0;
+    stage.cameraTrack = assets::loadCameraTrack(cameraFile, stage.keyCount, stage.kind);
+    if (lightFile == nullptr || stage.kind != engine::CAMERA_TARGET) return;
+    uint32_t keyCount = 0;
+    uint8_t kind = 0;
+    engine::Track track = assets::loadLightTrack(lightFile, keyCount, kind);
+    if (track.empty()) return;
+    if (kind != stage.kind) {
+        std::fprintf(stderr,
+                     "%s: camera kind %u, but %s has kind %u; the lights keep their places\n",
+                     lightFile, unsigned(kind), cameraFile, unsigned(stage.kind));
+        return;
+    }
+    stage.lightTrack = std::move(track);
+    if (header == LightHeader::Replaces) stage.keyCount = keyCount;
+}
+
+void addLightPoints(Stage& stage) {
+    engine::Scene& scene = stage.scene;
+    engine::Mesh* mesh = engine::addMesh(scene, engine::countActiveLights(scene));
+    if (mesh == nullptr) return;
+    mesh->flags = engine::MESH_LIGHTPOINTS;
+    engine::fillLightPoints(scene, *mesh);
+    stage.pointMesh = scene.meshCount - 1;
+}
+
+void computeNormals(engine::Scene& scene) {
+    engine::computeFaceNormals(scene);
+    engine::computeVertexNormals(scene);
+    engine::computeFaceCentres(scene);
+}
+
+void buildView(Stage& stage, int32_t kind) {
+    engine::View& view = stage.view;
+    engine::initView(view, kind, driver::kFrameWidth, driver::kFrameHeight);
+    view.eye = kStartEye;
+    view.offsetYaw = 0.0f;
+    view.offsetPitch = 0.0f;
+    view.offsetRoll = 0.0f;
+    view.fovX = kFovX;
+    view.fovY = kFovY;
+}
+
+uint32_t trackLengthOf(uint32_t keyCount, uint32_t unusedKeys) {
+    return keyCount > unusedKeys ? keyCount - unusedKeys : 0;
+}
+
+long double limitTrackTime(long double t, uint32_t trackLength, double margin) {
+    if (trackLength == 0) return 0.0L;
+    if (t >= static_cast<long double>(trackLength)) {
+        return static_cast<float>(static_cast<double>(trackLength) - margin);
+    }
+    return t;
+}
+
+long double trackTime(long double T, uint32_t trackLength, uint32_t duration, double margin) {
+    const long double t =
+        T * static_cast<long double>(trackLength) / static_cast<long double>(duration);
+    return limitTrackTime(t, trackLength, margin);
+}
+
+void evaluateTracks(Stage& stage, float t) {
+    engine::evaluateCameraTrack(stage.view, stage.cameraTrack, t);
+    if (stage.view.cameraKind != engine::CAMERA_TARGET) return;
+    if (stage.pointMesh >= 0 && stage.pointMesh < stage.scene.meshCount) {
+        engine::evaluateLightTrack(stage.scene, stage.lightTrack, t,
+                                   stage.scene.meshes[stage.pointMesh]);
+    } else {
+        engine::evaluateLightTrack(stage.scene, stage.lightTrack, t);
+    }
+}
+
+void renderView(engine::Scene& scene, engine::View& view, uint32_t* pixels) {
+    engine::updateCamera(view);
+    engine::transformScene(scene, view);
+    raster::buildRenderList(scene, view);
+    raster::drawScene(scene, view);
+    engine::presentView(view, pixels);
+}
+
+void standardFrame(Stage& stage, float t, uint32_t* pixels) {
+    evaluateTracks(stage, t);
+    renderView(stage.scene, stage.view, pixels);
+}
+
+void release(Stage& stage) {
+    engine::destroyView(stage.view);
+    engine::releaseScene(stage.scene);
+    stage.pointMesh = -1;
+    stage.ready = false;
+}
+
+}  // namespace scenes::s3d

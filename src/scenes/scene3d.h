@@ -1,0 +1,98 @@
+#pragma once
+// What the eight 3D entries share: the objects a scene holds from its load-time set-up to its
+// release, the track-time rule, the standard 3D frame and the shape of their loops. A scene
+// file states only where it differs.
+#include <cstdint>
+#include <vector>
+
+#include "driver/sceneloop.h"
+#include "engine/camera.h"
+#include "engine/scene.h"
+#include "engine/tracks.h"
+
+namespace scenes::s3d {
+
+// The standard camera written into a fly-through's View after it is built; the camera track
+// overwrites eye (and target and roll) every frame, so an empty track holds these.
+constexpr engine::Vec3 kStartEye = {1.5f, 2.3f, 4.5f};
+constexpr float kFovX = 1.0471976f;  // pi/3
+constexpr float kFovY = 0.7853982f;  // pi/4
+// The same two angles at full double precision, for the scenes that scale them every frame.
+constexpr double kFovXExact = 1.0471975511965976;
+constexpr double kFovYExact = 0.7853981633974483;
+
+struct Stage {
+    engine::Scene scene;
+    engine::View view;
+    engine::Track cameraTrack;
+    engine::Track lightTrack;  // empty when not read (matrix camera, missing or refused file)
+    uint32_t keyCount = 0;     // from the track headers, as the set-up leaves it
+    uint8_t kind = 0;          // the camera kind byte the View is built for
+    int pointMesh = -1;        // slot of the light-point mesh, -1 when the scene has none
+    uint32_t trackLength = 0;  // the last key time the track time runs to
+    bool ready = false;        // set up and not yet released
+};
+
+// How a light track's header treats the camera track's header values.
+enum class LightHeader {
+    Replaces,  // key count and kind byte both become the light track's
+    KindOnly,  // the key count is the camera track's; only the kind byte is taken
+};
+
+// initScene, then the mesh file and its textures.
+void loadModel(Stage& stage, const char* meshFile);
+// The camera track, and when its kind byte is 0 and lightFile is given, the light track. A
+// light track that holds no record leaves the camera track's header values alone (a missing
+// file would otherwise stop the camera at key 0); one whose kind byte differs from the camera
+// track's is refused with a message, since the View could not read both.
+void loadTracks(Stage& stage, const char* cameraFile, const char* lightFile,
+                LightHeader header = LightHeader::Replaces);
+// The light-point mesh: one vertex and face per enabled light, filled from the lights.
+void addLightPoints(Stage& stage);
+// Face normals, vertex normals and face centres, in that order.
+void computeNormals(engine::Scene& scene);
+// initView for 320 x 240 and the standard camera.
+void buildView(Stage& stage, int32_t kind);
+// keyCount less the keys the track time never reaches, never below 0 (a short or missing track
+// must not wrap round to four billion keys).
+uint32_t trackLengthOf(uint32_t keyCount, uint32_t unusedKeys);
+
+// The track-time rule. T is the entry's time in ticks (driver::preciseTick(start)). t = T x
+// trackLength / duration in extended precision; at or past trackLength it becomes trackLength
+// less `margin`, rounded to a float, so that the evaluation always has a next key to blend
+// toward. A track without keys to run through (trackLength 0) stays at 0.
+long double trackTime(long double T, uint32_t trackLength, uint32_t duration, double margin);
+// The clamp alone, for a scene that rounds t before it clamps.
+long double limitTrackTime(long double t, uint32_t trackLength, double margin);
+
+// Steps 2 and 3 of the standard 3D frame: the camera track at t, and for a target camera the
+// light track (refreshing the light points when the scene has them).
+void evaluateTracks(Stage& stage, float t);
+// Steps 4 to 8: camera axes, transform, render list, draw pass, and the picture into pixels.
+void renderView(engine::Scene& scene, engine::View& view, uint32_t* pixels);
+// The whole standard 3D frame at track time t.
+void standardFrame(Stage& stage, float t, uint32_t* pixels);
+// destroyView and releaseScene; harmless when repeated.
+void release(Stage& stage);
+
+// The loop every 3D entry but the wave planes runs: catch-up, lock and draw, present from frame
+// number `hiddenFrames` on (the first frames are drawn but neither unlocked nor presented),
+// keyboard drain; until the end tick or Escape. Returns the escape flag.
+template <typename CatchUp, typename Frame>
+uint8_t runLoop(uint32_t end, int hiddenFrames, CatchUp&& catchUp, Frame&& frame) {
+    int frameNumber = 0;
+    while (driver::sceneRunning(end)) {
+        catchUp();
+        frame(driver::lockFrame());
+        if (frameNumber >= hiddenFrames) {
+            driver::unlockFrame();
+            driver::presentFrame();
+        } else {
+            ++frameNumber;
+        }
+        driver::drainKeys();
+    }
+    return driver::escapeRequested;
+}
+
+}  // namespace scenes::s3d
