@@ -103,7 +103,7 @@ xm::Instrument clap() {
 }
 
 // Metal: a cluster of inharmonic partials under filtered noise, the colour of a hi-hat.
-std::vector<double> metal(double seconds, double decay, uint64_t seed, double brightness) {
+std::vector<double> metal(double seconds, double decay, uint64_t seed) {
     Noise noise(seed);
     Biquad hp = Biquad::highpass(kRate, 6500, 0.8);
     Biquad hp2 = Biquad::highpass(kRate, 6500, 0.8);
@@ -113,18 +113,18 @@ std::vector<double> metal(double seconds, double decay, uint64_t seed, double br
         const double t = timeOf(i);
         double ring = 0;
         for (double p : partials) ring += std::sin(2 * kPi * p * t + p);
-        const double x = hp2.run(hp.run(noise.uniform() + 0.12 * ring * brightness));
+        const double x = hp2.run(hp.run(noise.uniform() + 0.12 * ring));
         s[i] = x * std::exp(-t / decay) * std::min(1.0, t / 0.0004);
     }
     return s;
 }
 
 xm::Instrument hatClosed() {
-    return single("closed hat", oneShot("closed hat", metal(0.10, 0.020, 0x4A7C, 1.0), 49, 168));
+    return single("closed hat", oneShot("closed hat", metal(0.10, 0.020, 0x4A7C), 49, 168));
 }
 
 xm::Instrument hatOpen() {
-    return single("open hat", oneShot("open hat", metal(0.55, 0.17, 0x0FE2, 1.0), 49, 168));
+    return single("open hat", oneShot("open hat", metal(0.55, 0.17, 0x0FE2), 49, 168));
 }
 
 xm::Instrument crash() {

@@ -27,8 +27,10 @@ constexpr uint32_t kEntryStart[kEntryCount + 1] = {0,    2400,  2980,  3670,  47
 
 // The clock anchors: the demo ticks at which sync events 1, 2 and 9 are expected.
 constexpr double kAnchor1 = 2341.008, kAnchor2 = 4677.037, kAnchor9 = 8338.028919;
-// Events 3 to 8 must fall up to this tick; events 10 onwards within the lattice entry.
-constexpr uint32_t kRevealEnd = 4745;
+// Events 3 to 8 must fall up to this tick (each uncovers a grey level before the cave shows);
+// events 10 onwards fall within the lattice entry, ticks 9930 to 12419.
+constexpr double kRevealEnd = 4745;
+constexpr double kLatticeStart = 9930, kLatticeEnd = 12419;
 
 // Rows of the calm tail played after the final fade has begun, before the module loops.
 constexpr int kCodaRows = 2 * kRowsPerBar;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "music/instruments.h"
@@ -598,11 +599,27 @@ bool composeSoundtrack(xm::Module& module, std::string& error) {
         }
     }
     // Number the sync events in playing order (the show only counts them; the number helps
-    // whoever reads the patterns).
+    // whoever reads the patterns) and check that the arrangement put each where it counts.
     int events = 0;
     for (int r = 0; r < plan.totalRows; ++r) {
         xm::Cell& c = song.at(r, kChSync);
-        if (c.effect == xm::kFxSync) c.param = uint8_t(++events);
+        if (c.effect != xm::kFxSync) continue;
+        c.param = uint8_t(++events);
+        const double tick = demoTickAtRow(plan, r);
+        const bool placed = events == 1   ? r == plan.anchorRow[0]
+                            : events == 2 ? r == plan.anchorRow[1]
+                            : events <= 8 ? tick <= kRevealEnd
+                            : events == 9 ? r == plan.anchorRow[2]
+                                          : tick >= kLatticeStart && tick <= kLatticeEnd;
+        if (!placed) {
+            error = "sync event " + std::to_string(events) + " is off its place (row " +
+                    std::to_string(r) + ")";
+            return false;
+        }
+    }
+    if (events < 10) {
+        error = "the lattice has no sync events";
+        return false;
     }
 
     module = xm::Module{};

@@ -17,15 +17,8 @@ constexpr int noteOf(int octave, int semitone) {
 
 // Effect types as stored in the file (the letters of the tracker are 0-9 then A-Z).
 enum Effect : uint8_t {
-    kFxPortaUp = 0x1,
-    kFxVibrato = 0x4,
     kFxPanning = 0x8,
-    kFxVolumeSlide = 0xA,
-    kFxSetVolume = 0xC,
-    kFxPatternBreak = 0xD,
-    kFxExtended = 0xE,
     kFxSpeed = 0xF,  // below 0x20 sets ticks per row, from 0x20 on beats per minute
-    kFxGlobalVolume = 0x10,
     kFxSync = 0x20,  // 'W': no effect on the sound, reported to the player's sync callback
 };
 
