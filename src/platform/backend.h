@@ -79,7 +79,8 @@ struct Backend {
 // offline backend calls `frame` at every present with the virtual time at which the frame
 // appears (it stays until the next one), `sound` with the sound as heard from time 0 on
 // (interleaved stereo floats at 48 kHz, in order, without gaps) and `finish` once at the end;
-// `complete` is false when the run is cut short and the result should be dropped.
+// `complete` is false when the run is cut short and the result should be dropped. `finish`
+// also releases the sink, whether or not it completes.
 struct CaptureSink {
     void* context = nullptr;
     bool (*frame)(void* context, const uint32_t* pixels, int width, int height,
@@ -99,6 +100,8 @@ std::unique_ptr<Backend> makeLiveBackend(const Options& options, std::string& er
 // Shared by the backends: the clock fields attached by the program (may be null).
 uint32_t attachedTick();
 uint32_t attachedSyncCount();
+// True once the clock has been reset for the timeline (timelineStarted).
+bool timelineRunning();
 // --escape-at: backends call this whenever the clock may have moved (after each refresh or
 // sync callback); once the timeline has started and currentTick reaches the tick, an Escape
 // key waits until readKey takes it.

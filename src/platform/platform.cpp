@@ -128,6 +128,9 @@ uint32_t attachedTick() {
 uint32_t attachedSyncCount() {
     return gSyncCount ? gSyncCount->load() : 0;
 }
+bool timelineRunning() {
+    return gTimelineStarted.load();
+}
 
 void observeEscapeAt() {
     if (gEscapeAt < 0 || !gTimelineStarted || gEscapeWaiting.load(std::memory_order_relaxed))

@@ -1,12 +1,40 @@
-// The video recorder behind --record. Encoding (H.264 and AAC through FFmpeg) belongs to the
-// capture work that is still to come; until then the option is refused with a clear message.
+// The recorder as the offline backend's capture sink.
+#include <memory>
+
 #include "platform/backend.h"
+#include "platform/capture/recorder.h"
 
 namespace platform {
+namespace {
 
-bool openCapture(const Options&, CaptureSink&, std::string& error) {
-    error = "recording a video (--record) is not available in this build yet";
-    return false;
+bool takeFrame(void* context, const uint32_t* pixels, int width, int height, uint64_t timeNs) {
+    return capture::recordFrame(*static_cast<capture::Recorder*>(context), pixels, width, height,
+                                timeNs);
+}
+
+bool takeSound(void* context, const float* frames, size_t count) {
+    return capture::recordSound(*static_cast<capture::Recorder*>(context), frames, count);
+}
+
+bool finishVideo(void* context, bool complete, std::string& error) {
+    // The sink is finished once; the recorder goes with it.
+    std::unique_ptr<capture::Recorder> recorder(static_cast<capture::Recorder*>(context));
+    return capture::finishRecorder(*recorder, complete, error);
+}
+
+}  // namespace
+
+bool openCapture(const Options& options, CaptureSink& sink, std::string& error) {
+    auto recorder = std::make_unique<capture::Recorder>();
+    recorder->target = options.recordFile;
+    recorder->scale = options.scale;
+    recorder->fps = options.fps;
+    if (!capture::startRecorder(*recorder, error)) return false;
+    sink.context = recorder.release();
+    sink.frame = takeFrame;
+    sink.sound = takeSound;
+    sink.finish = finishVideo;
+    return true;
 }
 
 }  // namespace platform

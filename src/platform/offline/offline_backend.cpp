@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/music/player.h"
@@ -80,6 +81,17 @@ struct OfflineBackend final : Backend {
         return true;
     }
 
+    // A recording that cannot go on ends the run at once, with the recorder's own reason.
+    [[noreturn]] void failRecording() {
+        std::string error;
+        capture.finish(capture.context, false, error);
+        captureOn = false;
+        std::fprintf(stderr, "lockstep: video not complete: %s\n",
+                     error.empty() ? captureError.c_str() : error.c_str());
+        std::fflush(stdout);
+        std::exit(1);
+    }
+
     // Moves virtual time to `until`, rendering the sound and running the callbacks in between.
     void advanceTo(uint64_t until) {
         if (until <= now) return;
@@ -98,8 +110,10 @@ struct OfflineBackend final : Backend {
         }
         if (wavOn) writeWav(wav, mix.data(), count);
         if (captureOn && captureError.empty() && count > 0 &&
-            !capture.sound(capture.context, mix.data(), count))
+            !capture.sound(capture.context, mix.data(), count)) {
             captureError = "the video recorder stopped taking sound";
+            failRecording();
+        }
         framesDone = endFrame;
 
         size_t nextEvent = 0;
@@ -139,6 +153,13 @@ struct OfflineBackend final : Backend {
         if (!modeOpen) return;
         if (framesOn)
             writeFrame(frames, pixels, width, height, attachedTick(), attachedSyncCount());
+        if (captureOn && captureError.empty() &&
+            !capture.frame(capture.context, pixels, width, height, now)) {
+            // Minutes of show would be rendered for nothing: the run ends here, its outputs
+            // dropped or completed by the exit handler.
+            captureError = "the video recorder stopped taking frames";
+            failRecording();
+        }
         presentRemainder += kNsPerSecond;
         const uint64_t step = presentRemainder / options.fps;
         presentRemainder -= step * options.fps;
