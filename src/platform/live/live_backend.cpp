@@ -174,10 +174,20 @@ namespace platform {
 std::unique_ptr<Backend> makeLiveBackend(const Options& options, std::string& error) {
     // Ctrl+C ends the program as it does offline, instead of becoming a quit event.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    const char* kNoDisplay =
+        "; record the show with --record FILE.mp4, or run it in virtual time with --offline";
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        error = std::string("there is no display to show the window on (") + SDL_GetError() +
-                "); record the show with --record FILE.mp4, or run it in virtual time with "
-                "--offline";
+        error = std::string("there is no display to show the window on (") + SDL_GetError() + ")" +
+                kNoDisplay;
+        return nullptr;
+    }
+    // Without a display SDL falls back on drivers that draw into memory: a show nobody can
+    // see. They serve only when asked for by name.
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    const char* requested = SDL_getenv("SDL_VIDEODRIVER");
+    if ((driver == "offscreen" || driver == "dummy") && !(requested && driver == requested)) {
+        SDL_Quit();
+        error = std::string("there is no display to show the window on") + kNoDisplay;
         return nullptr;
     }
     auto backend = std::make_unique<live::LiveBackend>();

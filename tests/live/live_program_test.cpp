@@ -1,0 +1,269 @@
+// The built program as a user runs it: in a window on a virtual display (Xvfb) with SDL's
+// dummy sound, without any display, and recording videos through ffmpeg.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "driver/program_runner.h"
+
+namespace {
+
+using programtest::ProgramRun;
+using programtest::TempDir;
+
+const std::string kData = LOCKSTEP_DATA_DIR;
+
+// Sets environment variables for the program runs of one test and puts them back after.
+class Environment {
+public:
+    void set(const std::string& name, const char* value) {
+        if (!saved_.count(name)) {
+            const char* old = std::getenv(name.c_str());
+            saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
+        }
+        if (value)
+            setenv(name.c_str(), value, 1);
+        else
+            unsetenv(name.c_str());
+    }
+    ~Environment() {
+        for (const auto& [name, value] : saved_) {
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
+        }
+    }
+
+private:
+    std::map<std::string, std::optional<std::string>> saved_;
+};
+
+std::string findProgram(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::stringstream dirs(path ? path : "/usr/bin:/bin");
+    std::string dir;
+    while (std::getline(dirs, dir, ':')) {
+        const std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    return {};
+}
+
+// An Xvfb server on a free display number, for as long as the object lives.
+class VirtualDisplay {
+public:
+    explicit VirtualDisplay(const std::string& xvfb) {
+        int ends[2];
+        if (pipe(ends) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(ends[0]);
+            const int quiet = open("/dev/null", O_WRONLY);
+            dup2(quiet, STDOUT_FILENO);
+            dup2(quiet, STDERR_FILENO);
+            const std::string fd = std::to_string(ends[1]);
+            execl(xvfb.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
+                  "-nolisten", "tcp", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(ends[1]);
+        // Xvfb writes its display number once it accepts clients.
+        std::string number;
+        pollfd ready{ends[0], POLLIN, 0};
+        while (poll(&ready, 1, 20000) > 0) {
+            char c;
+            if (read(ends[0], &c, 1) != 1 || c == '\n') break;
+            number += c;
+        }
+        close(ends[0]);
+        if (!number.empty()) name_ = ":" + number;
+    }
+    ~VirtualDisplay() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            int status = 0;
+            waitpid(pid_, &status, 0);
+        }
+    }
+    const std::string& name() const { return name_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string name_;
+};
+
+bool isThreadSanitized(const ProgramRun& run) {
+    return run.err.find("ThreadSanitizer") != std::string::npos;
+}
+
+TEST(LiveProgram, PlaysInAWindowAndEndsOnEscape) {
+    const std::string xvfb = findProgram("Xvfb");
+    if (xvfb.empty())
+        GTEST_SKIP() << "Xvfb is not installed (Debian: apt-get install xvfb), so the live "
+                        "window cannot be tested here";
+    VirtualDisplay display(xvfb);
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+
+    Environment environment;
+    environment.set("DISPLAY", display.name().c_str());
+    environment.set("WAYLAND_DISPLAY", nullptr);
+    environment.set("SDL_VIDEODRIVER", nullptr);
+    environment.set("SDL_AUDIODRIVER", "dummy");
+#ifdef __SANITIZE_THREAD__
+    // In the thread-sanitized build the run is the race check; the GL driver under Xvfb is not
+    // sanitized and its own threads are left out of it.
+    const std::string tsanOptions =
+        "halt_on_error=0 suppressions=" LOCKSTEP_SOURCE_DIR "/tests/live/tsan.supp";
+    environment.set("TSAN_OPTIONS", tsanOptions.c_str());
+#endif
+    TempDir work;
+    // Tick 350 is five seconds into the show, within the first scene.
+    const ProgramRun run =
+        programtest::runProgram({"--data", kData, "--escape-at", "350"}, work.path());
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("\nESC pressed!\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("the show is over"), std::string::npos) << run.out;
+    EXPECT_FALSE(isThreadSanitized(run)) << run.err;
+}
+
+TEST(LiveProgram, WithoutADisplaySaysHowToRecordInstead) {
+    Environment environment;
+    environment.set("DISPLAY", nullptr);
+    environment.set("WAYLAND_DISPLAY", nullptr);
+    environment.set("SDL_VIDEODRIVER", nullptr);
+    TempDir work;
+    const ProgramRun run = programtest::runProgram({"--data", kData}, work.path());
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("no display"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("--record"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+}
+
+// ffprobe's answer for one stream or the container, as key=value lines.
+std::map<std::string, std::string> probe(const std::string& ffprobe, const std::string& file,
+                                         const std::string& select, const std::string& entries) {
+    TempDir io;
+    const std::string out = io.file("probe");
+    const pid_t child = fork();
+    if (child == 0) {
+        const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(fd, STDOUT_FILENO);
+        std::vector<std::string> args = {ffprobe, "-v", "error"};
+        if (!select.empty()) args.insert(args.end(), {"-select_streams", select});
+        args.insert(args.end(),
+                    {"-show_entries", entries, "-of", "default=noprint_wrappers=1", file});
+        std::vector<char*> argv;
+        for (std::string& arg : args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        execv(ffprobe.c_str(), argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    std::map<std::string, std::string> values;
+    std::stringstream lines(programtest::readFile(out));
+    std::string line;
+    while (std::getline(lines, line)) {
+        const size_t equals = line.find('=');
+        if (equals != std::string::npos) values[line.substr(0, equals)] = line.substr(equals + 1);
+    }
+    return values;
+}
+
+std::vector<std::string> filesIn(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
+    return names;
+}
+
+TEST(Recording, MakesAnMp4ThatAVideoSiteTakes) {
+    const std::string ffprobe = findProgram("ffprobe");
+    if (findProgram("ffmpeg").empty() || ffprobe.empty())
+        GTEST_SKIP() << "ffmpeg is not installed (Debian: apt-get install ffmpeg)";
+    TempDir work;
+    const std::string video = work.file("show.mp4");
+    const ProgramRun run = programtest::runProgram(
+        {"--data", kData, "--record", video, "--escape-at", "70"}, work.path());
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("\nESC pressed!\n"), std::string::npos);
+    EXPECT_NE(run.err.find("recorded show.mp4"), std::string::npos) << run.err;
+    EXPECT_EQ(filesIn(work.path()), std::vector<std::string>{"show.mp4"}) << "no part files left";
+
+    auto picture = probe(ffprobe, video, "v:0",
+                         "stream=codec_name,width,height,pix_fmt,r_frame_rate,nb_frames,duration");
+    EXPECT_EQ(picture["codec_name"], "h264");
+    EXPECT_EQ(picture["width"], "1280");
+    EXPECT_EQ(picture["height"], "960");
+    EXPECT_EQ(picture["pix_fmt"], "yuv420p");
+    EXPECT_EQ(picture["r_frame_rate"], "60/1");
+    const double frames = std::stod(picture["nb_frames"]);
+    const double videoSeconds = std::stod(picture["duration"]);
+    EXPECT_NEAR(videoSeconds, frames / 60.0, 0.5 / 60);
+    // Loading and calibration (about 5 s), a second of show and the fade-out.
+    EXPECT_GT(videoSeconds, 5.0);
+    EXPECT_LT(videoSeconds, 15.0);
+
+    auto sound = probe(ffprobe, video, "a:0", "stream=codec_name,sample_rate,channels,duration");
+    EXPECT_EQ(sound["codec_name"], "aac");
+    EXPECT_EQ(sound["sample_rate"], "48000");
+    EXPECT_EQ(sound["channels"], "2");
+    EXPECT_NEAR(std::stod(sound["duration"]), videoSeconds, 1.0 / 60) << "no drift";
+
+    // The index is at the front of the file, so that it plays while it downloads.
+    const std::string bytes = programtest::readFile(video);
+    const size_t moov = bytes.find("moov");
+    const size_t mdat = bytes.find("mdat");
+    ASSERT_NE(moov, std::string::npos);
+    EXPECT_LT(moov, mdat);
+}
+
+TEST(Recording, FailsCleanlyWhenFfmpegIsMissingOrFails) {
+    struct Case {
+        const char* what;
+        const char* script;  // the ffmpeg found in PATH; nullptr: none at all
+        const char* message;
+    };
+    const Case cases[] = {
+        {"missing", nullptr, "ffmpeg program was not found"},
+        {"refuses at once", "echo 'Unknown encoder libx264' >&2; exit 1\n",
+         "Unknown encoder libx264"},
+        // Takes every frame, then cannot add the sound.
+        {"fails at the end",
+         "case \"$*\" in *aac*) echo 'no aac here' >&2; exit 1;; esac\n/bin/cat > /dev/null\n",
+         "no aac here"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir tools;
+        if (c.script) {
+            const std::string path = tools.file("ffmpeg");
+            programtest::writeFile(path, std::string("#!/bin/sh\n") + c.script);
+            chmod(path.c_str(), 0755);
+        }
+        Environment environment;
+        environment.set("PATH", tools.path().c_str());
+        TempDir work;
+        const ProgramRun run = programtest::runProgram(
+            {"--data", kData, "--record", work.file("show.mp4"), "--escape-at", "10"}, work.path());
+        EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_TRUE(filesIn(work.path()).empty()) << "nothing left beside the target";
+    }
+}
+
+}  // namespace
