@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -153,12 +154,15 @@ TEST(LiveSwitches, FreeMemoryIsMeasuredUnlessGiven) {
     meminfo >> key >> totalKb;
     EXPECT_LE(measured, totalKb * 1024);
 
+    // The live backend on SDL's memory-only display, which it takes only when asked by name.
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
     platform::Options options;  // no --offline
     options.freeMemory = 12345;
     options.freeMemorySet = true;
     ASSERT_TRUE(platform::startPlatform(options));
     EXPECT_EQ(platform::queryFreeMemory(), 12345u);
     platform::stopPlatform();
+    unsetenv("SDL_VIDEODRIVER");
 }
 
 TEST(OfflineDisplay, SurfaceLocksAndConsoleError) {

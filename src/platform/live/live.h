@@ -119,7 +119,6 @@ struct Window {
     SDL_Texture* texture = nullptr;
     int textureWidth = 0;
     int textureHeight = 0;
-    bool vsync = false;
     bool fullscreen = false;
     uint64_t lastPresent = 0;
     uint64_t pacingNs = 0;  // shortest time between two presents (see presentWindow)

@@ -7,10 +7,11 @@
 namespace platform::live {
 namespace {
 
-// Presents closer together than this fraction of a refresh period are held back when the
-// renderer has no vsync: a present-bound loop (the loading screen, the fade-out) then runs at
-// the display's pace instead of flashing past. Below the full period, so that where vsync does
-// work it stays the one that decides.
+// Presents closer together than this fraction of a refresh period are held back: where vsync
+// is missing or does not wait (a virtual display, a compositor that ignores it), a
+// present-bound loop such as the fade-out then still runs at the display's pace instead of
+// flashing past. Below the full period, so that where vsync does work it stays the one that
+// decides.
 constexpr uint64_t kPacingPercent = 90;
 constexpr uint32_t kAssumedRefreshMilliHz = 60000;
 
@@ -110,9 +111,6 @@ bool openWindow(Window& window, int width, int height, int scale, bool fullscree
         closeWindow(window);
         return false;
     }
-    SDL_RendererInfo info{};
-    window.vsync = SDL_GetRendererInfo(window.renderer, &info) == 0 &&
-                   (info.flags & SDL_RENDERER_PRESENTVSYNC);
     uint32_t rate = desktopRefreshRate(window);
     if (rate == 0) rate = kAssumedRefreshMilliHz;
     window.pacingNs = 1'000'000'000'000ull / rate * kPacingPercent / 100;
@@ -151,10 +149,8 @@ void presentWindow(Window& window, const uint32_t* pixels, int width, int height
     SDL_RenderClear(window.renderer);
     SDL_RenderCopy(window.renderer, window.texture, nullptr, nullptr);
 
-    if (!window.vsync) {
-        const uint64_t earliest = window.lastPresent + window.pacingNs;
-        if (monotonicNs() < earliest) sleepUntilNs(earliest);
-    }
+    const uint64_t earliest = window.lastPresent + window.pacingNs;
+    if (monotonicNs() < earliest) sleepUntilNs(earliest);
     SDL_RenderPresent(window.renderer);
     window.lastPresent = monotonicNs();
     pumpEvents(window);
