@@ -137,13 +137,17 @@ void abandon(Recorder& recorder) {
     removeFile(recorder.partPath, kPartialResult);
 }
 
-// The share of the show done: ticks of the timeline, then the fade-out's frames (which run at
-// about 70 / fps ticks each on the still running clock).
-double showDone(const Recorder& recorder) {
+// The show's length in ticks: the timeline, then the fade-out's frames, during which the clock
+// goes on at about 70 / fps ticks a frame.
+double showTicks(const Recorder& recorder) {
+    return kShowTicks +
+           kFadeFrames * 70.0 / static_cast<double>(std::max<uint32_t>(recorder.fps, 1));
+}
+
+// Ticks of the show played so far (none while loading and calibrating).
+double ticksDone(const Recorder& recorder) {
     if (!timelineRunning()) return 0.0;
-    const double total =
-        kShowTicks + kFadeFrames * 70.0 / static_cast<double>(std::max<uint32_t>(recorder.fps, 1));
-    return std::min(static_cast<double>(attachedTick()) / total, 0.999);
+    return std::min(static_cast<double>(attachedTick()), showTicks(recorder));
 }
 
 void progressLine(Recorder& recorder, bool last) {
@@ -173,11 +177,15 @@ void progressLine(Recorder& recorder, bool last) {
         return;
     }
     if (!recorder.progressOnTerminal) return;
-    const double done = showDone(recorder);
-    const std::string left =
-        done > 0.005 ? minutesAndSeconds(elapsed * (1.0 - done) / done) : std::string("-:--");
+    const double total = showTicks(recorder);
+    const double done = ticksDone(recorder);
+    // The frames still to come at the nominal 70 ticks a second, at the rate of late.
+    const double framesLeft = (total - done) / 70.0 * recorder.fps;
+    const std::string left = recorder.framesPerSecond >= 0.5
+                                 ? minutesAndSeconds(framesLeft / recorder.framesPerSecond)
+                                 : std::string("-:--");
     std::fprintf(stderr, "\r\033[Krecording %s: %3.0f%%, %.0f fps, %s left", name.c_str(),
-                 done * 100.0, recorder.framesPerSecond, left.c_str());
+                 std::min(done / total, 0.999) * 100.0, recorder.framesPerSecond, left.c_str());
     std::fflush(stderr);
 }
 
