@@ -67,9 +67,12 @@ TEST(ModelWriters, FixedPairsCarryTheSignInBothParts) {
         int32_t whole, fraction;
     };
     const Case cases[] = {
-        {0.0, 0, 0},         {2.5, 2, 32768},        {-1.5, -1, -32768},
-        {-0.25, 0, -16384},  {1234.999999, 1235, 0},  // a fraction that rounds to a whole unit
-                                                      // carries over
+        {0.0, 0, 0},
+        {2.5, 2, 32768},
+        {-1.5, -1, -32768},
+        {-0.25, 0, -16384},
+        {1234.999999, 1235, 0},  // a fraction that rounds to a whole unit
+                                 // carries over
         {-7.9999999, -8, 0},
     };
     for (const Case& c : cases) {
@@ -192,6 +195,35 @@ TEST(ModelWriters, MeshFilesReadBackThroughTheShowsLoader) {
         EXPECT_NEAR(v.u, std::fabs(v.position.x) < 1e-4 ? 0.25f : 0.5f, 1e-6);
     }
     engine::releaseScene(scene);
+}
+
+// Other 3DS readers keep to 3D Studio's limits on names; the writer refuses what they would cut.
+TEST(ModelWriters, NamesBeyondTheFormatsLimitsAreRefused) {
+    using namespace gen::models;
+    struct Case {
+        const char* object;
+        const char* material;
+        const char* map;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"tenletters", "sixteen letters!", "abcdefgh.png", true},
+        {"elevenchars", "paint", "", false},
+        {"mesh", "seventeen letters", "", false},
+        {"mesh", "paint", "ninechars.png", false},
+        {"mesh", "paint", "noextension", false},
+        {"", "paint", "", false},
+    };
+    for (const Case& c : cases) {
+        Model model;
+        const int m = addMaterial(model, {c.material, 0xFFFFFF, c.map, 0});
+        MeshBuilder tri;
+        addTriangle(tri, addVertex(tri, {0, 0, 0}), addVertex(tri, {1, 0, 0}),
+                    addVertex(tri, {0, 1, 0}), m);
+        finishMesh(model, c.object, tri);
+        EXPECT_EQ(build3ds(model, "names").empty(), !c.accepted)
+            << c.object << " " << c.material << " " << c.map;
+    }
 }
 
 TEST(ModelWriters, MeshesSplitWhereCountsOutgrowSixteenBits) {

@@ -353,7 +353,7 @@ bool writeClosing(const std::string& dir) {
     };
     m.stone = textured("stone", "ko_stone.png");
     m.floor = textured("flagstones", "ko_floor.png");
-    m.carpet = textured("carpet", "ko_carpet.png");
+    m.carpet = textured("carpet", "ko_rug.png");
     m.column = textured("column", "ko_col.png");
     m.vault = textured("vault", "ko_vault.png");
     m.window = textured("window", "ko_wind.png");
@@ -367,9 +367,9 @@ bool writeClosing(const std::string& dir) {
     const struct {
         const char* file;
         ColourImage (*paint)();
-    } textures[] = {{"ko_stone.png", stoneTexture},   {"ko_floor.png", floorTexture},
-                    {"ko_carpet.png", carpetTexture}, {"ko_col.png", columnTexture},
-                    {"ko_vault.png", vaultTexture},   {"ko_wind.png", windowTexture},
+    } textures[] = {{"ko_stone.png", stoneTexture}, {"ko_floor.png", floorTexture},
+                    {"ko_rug.png", carpetTexture},  {"ko_col.png", columnTexture},
+                    {"ko_vault.png", vaultTexture}, {"ko_wind.png", windowTexture},
                     {"ko_flag.png", bannerTexture}};
     for (const auto& t : textures) {
         if (!writeTexture(dir, t.file, t.paint())) return false;

@@ -195,8 +195,18 @@ void putLight(ByteWriter& w, const LightDef& light) {
     endChunk(w, object);
 }
 
-bool validName(const std::string& name) {
-    return name.find('\0') == std::string::npos;
+// 3D Studio's own limits: object names of 10 characters, material names of 16, map files in
+// 8.3 form. The show reads longer ones, but other readers truncate or refuse them.
+constexpr size_t kObjectNameLimit = 10, kMaterialNameLimit = 16, kMapNameLimit = 12;
+
+bool validName(const std::string& name, size_t limit) {
+    return name.find('\0') == std::string::npos && !name.empty() && name.size() <= limit;
+}
+
+bool validMapName(const std::string& name) {
+    const size_t dot = name.find('.');
+    return name.empty() || (validName(name, kMapNameLimit) && dot != std::string::npos &&
+                            dot <= 8 && name.size() - dot - 1 <= 3);
 }
 
 bool check(const Model& model, const std::string& what) {
@@ -205,10 +215,13 @@ bool check(const Model& model, const std::string& what) {
         return false;
     };
     for (const MaterialDef& m : model.materials) {
-        if (!validName(m.name) || !validName(m.texture)) return fail("a material name holds 0");
+        if (!validName(m.name, kMaterialNameLimit))
+            return fail("material name \"" + m.name + "\" does not fit");
+        if (!validMapName(m.texture)) return fail("map name \"" + m.texture + "\" is not 8.3");
     }
     for (const MeshDef& mesh : model.meshes) {
-        if (!validName(mesh.name)) return fail("a mesh name holds 0");
+        if (!validName(mesh.name, kObjectNameLimit))
+            return fail("object name \"" + mesh.name + "\" does not fit");
         if (mesh.points.size() > 65535 || mesh.faces.size() > 65535) {
             return fail("mesh " + mesh.name + " has more than 65535 points or faces");
         }
@@ -225,7 +238,8 @@ bool check(const Model& model, const std::string& what) {
         }
     }
     for (const LightDef& light : model.lights) {
-        if (!validName(light.name)) return fail("a light name holds 0");
+        if (!validName(light.name, kObjectNameLimit))
+            return fail("object name \"" + light.name + "\" does not fit");
     }
     return true;
 }

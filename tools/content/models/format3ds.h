@@ -14,7 +14,8 @@ namespace gen::models {
 
 // The file's bytes. Fails (empty result, with a message naming `what`) when the model breaks a
 // limit of the format: more than 65535 points or faces in a mesh, a face naming a missing
-// point or material, a name with a zero byte.
+// point or material, an object name longer than 10 characters, a material name longer than 16,
+// a map file name not in 8.3 form, an empty name or one holding a zero byte.
 std::vector<uint8_t> build3ds(const Model& model, const std::string& what);
 
 bool write3ds(const std::string& path, const Model& model);
