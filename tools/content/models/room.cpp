@@ -713,16 +713,30 @@ std::vector<std::vector<LightKey>> lightTrack() {
 std::vector<CameraKey> cameraTrack() {
     // Eye and target through the room: from the window's moon, around the lamp on the table,
     // past the stove's fire and the bed, and back to the window at the end.
+    // clang-format off
     const std::vector<Knot> eye = {
-        {0, {150, 280, 150}, true}, {330, {170, 235, 135}},        {700, {240, 75, 118}},
-        {1000, {420, 95, 115}},     {1300, {470, 250, 140}},       {1600, {330, 330, 170}},
-        {1950, {560, 330, 205}},    {2330, {470, 230, 170}, true},
+        {0, {150, 280, 150}, true},
+        {330, {170, 235, 135}},
+        {700, {240, 75, 118}},
+        {1000, {405, 105, 122}},
+        {1150, {400, 225, 155}},
+        {1300, {455, 265, 150}},
+        {1600, {330, 330, 170}},
+        {1950, {560, 330, 205}},
+        {2330, {470, 230, 170}, true},
     };
     const std::vector<Knot> target = {
-        {0, {215, 470, 150}, true}, {330, {310, 220, 100}},        {700, {340, 215, 95}},
-        {1000, {560, 60, 55}},      {1300, {480, 420, 60}},        {1600, {120, 380, 50}},
-        {1950, {200, 150, 60}},     {2330, {490, 470, 150}, true},
+        {0, {215, 470, 150}, true},
+        {330, {310, 220, 100}},
+        {700, {340, 215, 95}},
+        {1000, {560, 60, 55}},
+        {1150, {470, 420, 75}},
+        {1300, {480, 420, 60}},
+        {1600, {120, 380, 50}},
+        {1950, {200, 150, 60}},
+        {2330, {490, 470, 150}, true},
     };
+    // clang-format on
     const std::vector<ScalarKnot> roll = {{0, 0}, {700, -3}, {1320, 4}, {1960, -3}, {2330, 0}};
     std::vector<CameraKey> keys = sampleCamera(eye, target, roll, kKeys, kKeys - 1, kDuration);
     for (CameraKey& key : keys) {
