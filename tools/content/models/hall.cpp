@@ -47,8 +47,9 @@ ColourImage marbleTexture() {
     return img;
 }
 
-// The wall between two columns: a blind arch with a painted niche, dado below.
-ColourImage wallTexture() {
+// Ashlar courses; with `arch`, the wall between two columns: a blind arch with a painted niche
+// and a dado below.
+ColourImage stonework(bool arch) {
     ColourImage img = makeTexture();
     for (int y = 0; y < kTextureSide; ++y) {
         for (int x = 0; x < kTextureSide; ++x) {
@@ -62,10 +63,10 @@ ColourImage wallTexture() {
             if (course < 1.5f || joint < 1.5f) c = c * 0.6f;
             // The arch: a tall niche with a rounded head.
             const float ax = fx - 128.0f, top = 80.0f;
-            const float inArch = (std::fabs(ax) < 56.0f && fy > top && fy < 226.0f) ||
-                                 (fy <= top && std::hypot(ax, fy - top) < 56.0f);
-            const float rim = (std::fabs(ax) < 64.0f && fy > top && fy < 226.0f) ||
-                              (fy <= top && std::hypot(ax, fy - top) < 64.0f);
+            const bool inArch = arch && ((std::fabs(ax) < 56.0f && fy > top && fy < 226.0f) ||
+                                         (fy <= top && std::hypot(ax, fy - top) < 56.0f));
+            const bool rim = arch && ((std::fabs(ax) < 64.0f && fy > top && fy < 226.0f) ||
+                                      (fy <= top && std::hypot(ax, fy - top) < 64.0f));
             if (rim) c = mix(hex(0x8a7aa0), hex(0xb0a0c0), 0.5f + 0.5f * n);
             if (inArch) {
                 c = mix(hex(0x141a3a), hex(0x23305a), smoothstep(20.0f, 226.0f, fy));
@@ -73,12 +74,20 @@ ColourImage wallTexture() {
                 if ((hash3(x / 6, y / 6, 0, 1611u) & 63) == 0 && (x % 6) == 3 && (y % 6) == 3)
                     c = hex(0xe8d8a0);
             }
-            if (fy >= 226.0f) c = mix(hex(0x2a2440), hex(0x3a3258), 0.5f + 0.5f * n);
-            if (fy >= 226.0f && fy < 230.0f) c = hex(0xb09a60);
+            if (arch && fy >= 226.0f) c = mix(hex(0x2a2440), hex(0x3a3258), 0.5f + 0.5f * n);
+            if (arch && fy >= 226.0f && fy < 230.0f) c = hex(0xb09a60);
             at(img, x, y) = c;
         }
     }
     return img;
+}
+
+ColourImage wallTexture() {
+    return stonework(true);
+}
+
+ColourImage stoneTexture() {
+    return stonework(false);
 }
 
 ColourImage columnTexture() {
@@ -357,17 +366,15 @@ bool writeHall(const std::string& dir) {
     const int column = addMaterial(model, {"column", 0xFFFFFF, "am_col.png", 0});
     const int dome = addMaterial(model, {"dome", 0xFFFFFF, "am_dome.png", 0});
     const int water = addMaterial(model, {"water", 0xFFFFFF, "am_water.png", 0});
-    const int stone = addMaterial(model, {"stone", 0xFFFFFF, "am_wall.png", 0});
+    const int stone = addMaterial(model, {"stone", 0xFFFFFF, "am_stone.png", 0});
     const int metal = addMaterial(model, {"iron", 0x4A4658, "", 0});
     const int glass = addMaterial(model, {"lantern glass", 0xA8D8F0, "", 0});
     const struct {
         const char* file;
         ColourImage (*paint)();
-    } textures[] = {{"am_floor.png", marbleTexture},
-                    {"am_wall.png", wallTexture},
-                    {"am_col.png", columnTexture},
-                    {"am_dome.png", domeTexture},
-                    {"am_water.png", waterTexture}};
+    } textures[] = {{"am_floor.png", marbleTexture}, {"am_wall.png", wallTexture},
+                    {"am_stone.png", stoneTexture},  {"am_col.png", columnTexture},
+                    {"am_dome.png", domeTexture},    {"am_water.png", waterTexture}};
     for (const auto& t : textures) {
         if (!writeTexture(dir, t.file, t.paint())) return false;
     }
