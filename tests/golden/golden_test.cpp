@@ -4,7 +4,9 @@
 // for a tick is the first presented at or after it.
 //
 // The run: lockstep --offline --data <build>/data --frames <temporary directory> --fps 15
-// (15 frames a second keeps the run short; the table holds for that rate only).
+// (15 frames a second keeps the run short; the table holds for that rate only). The table is
+// made by and for the optimised build that ./demo test runs: an unoptimised build rounds a few
+// pixels differently, so other builds (the sanitizer build among them) skip the comparison.
 //
 // After an intended change to the pictures or the content, regenerate the table and the
 // reference frames in tests/golden/frames/ with
@@ -35,7 +37,8 @@ const std::string kTable = kGoldenDir + "golden.csv";
 const std::string kFrames = kGoldenDir + "frames/";
 const std::string kDataDir = LOCKSTEP_DATA_DIR;
 
-// Two ticks inside each of the twelve entries; entry 10's first one shows its flat picture.
+// Two ticks inside each of the twelve entries. Entry 10's first is its start, so that the frame
+// checked is the flat picture it presents once before its flight.
 const uint32_t kTicks[] = {
     700,   1700,   // 1 room
     2600,  2900,   // 2 picture ripple
@@ -46,7 +49,7 @@ const uint32_t kTicks[] = {
     8700,  9600,   // 7 wave planes
     10600, 11900,  // 8 lattice
     12700, 13300,  // 9 credits
-    13640, 14100,  // 10 layered picture
+    13580, 14100,  // 10 layered picture
     14460, 15000,  // 11 closing fly-through, after the texture opened
     15400, 15800,  // 12 closing picture
 };
@@ -107,6 +110,9 @@ bool contentReady(std::string& missing) {
 }
 
 TEST(GoldenFrames, WholeShowMatchesTheTable) {
+    if (std::string(LOCKSTEP_BUILD_TYPE) != "Release" || LOCKSTEP_SANITIZED) {
+        GTEST_SKIP() << "the table holds for the Release build without sanitizers";
+    }
     std::string missing;
     if (!contentReady(missing)) {
         GTEST_SKIP() << "the generated content lacks " << missing << " (build the content target)";
