@@ -137,13 +137,17 @@ void accumulateVertexLight(const Scene& scene, Vertex& vertex) {
         const double lx = light->position.x - px;
         const double ly = light->position.y - py;
         const double lz = light->position.z - pz;
+        // The reciprocal distance is positive, so the cosine has the sign of this dot product:
+        // a light behind the surface or in its plane adds nothing, and costs no square root.
+        const double dot = lx * nx + ly * ny + lz * nz;
+        if (!(dot > 0.0)) continue;
         const double distance = std::sqrt(lx * lx + ly * ly + lz * lz);
         // A light on the vertex itself (distance 0, or too small for a float reciprocal) has
         // no direction to shine from: it adds nothing rather than an infinity.
         if (!(distance > 0.0)) continue;
         const float inverse = static_cast<float>(1.0 / distance);
         if (!std::isfinite(inverse)) continue;
-        const double cosine = (lx * nx + ly * ny + lz * nz) * inverse;
+        const double cosine = dot * inverse;
         if (cosine > 0.0) {
             const double k = inverse * scale;
             const double w = k * k * cosine;

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <utility>
 
-#include "engine/lighting.h"
 #include "raster/clip.h"
+#include "raster/corner_light.h"
 #include "raster/drawpass.h"
 #include "raster/fill.h"
 #include "raster/raster.h"
@@ -24,12 +24,17 @@ using engine::View;
 // corners of the last clipped face.
 ClipVertex clipPolygons[2][kMaxClipVertices];
 Vertex projected[kMaxClipVertices];
+// The scene's lights, gathered once per pass for the corner lighting.
+LightSet passLights;
 
 // The planes in the order faces are cut against them.
 constexpr uint32_t kClipOrder[] = {engine::CLIP_RIGHT, engine::CLIP_BOTTOM, engine::CLIP_LEFT,
                                    engine::CLIP_TOP,   engine::CLIP_NEAR,   engine::CLIP_FAR};
 
 constexpr int kSortBits = 12;  // keys run from 2 to 4096; bit 12 and up play no part
+constexpr int kSortDigitBits = 6;
+constexpr int kSortDigits = 1 << kSortDigitBits;
+constexpr uint32_t kSortDigitMask = kSortDigits - 1;
 
 inline uint16_t meshKind(const Mesh& mesh) {
     return mesh.flags & engine::MESH_KIND_MASK;
@@ -101,7 +106,7 @@ void project(const View& view, const ClipVertex& c, bool textured, Vertex& out) 
     }
 }
 
-void drawFace(Scene& scene, View& view, Mesh& mesh, Face& face) {
+void drawFace(View& view, Mesh& mesh, Face& face) {
     Vertex& a = mesh.vertices[face.a];
     Vertex& b = mesh.vertices[face.b];
     Vertex& c = mesh.vertices[face.c];
@@ -111,9 +116,8 @@ void drawFace(Scene& scene, View& view, Mesh& mesh, Face& face) {
         b.normal = face.normal;
         c.normal = face.normal;
     }
-    engine::accumulateVertexLight(scene, a);
-    engine::accumulateVertexLight(scene, b);
-    engine::accumulateVertexLight(scene, c);
+    // Every drawn face lights its corners afresh, shared corners included.
+    lightCorners(passLights, a, b, c);
 
     const bool textured = (mesh.flags & engine::MESH_TEXTURED) != 0;
     clipUnion = a.clipFlags | b.clipFlags | c.clipFlags;
@@ -218,25 +222,30 @@ void buildRenderList(Scene& scene, const View& view) {
 void sortRenderList(Scene& scene) {
     const size_t count =
         std::min<size_t>({scene.renderCount, scene.renderList.size(), scene.renderScratch.size()});
+    // Twelve stable one-bit partitions, set bits first, order the list by the low 12 bits of
+    // the key, largest (farthest) first, equal keys in list order. Two stable counting passes
+    // of six bits each give that very order in a sixth of the scans.
     RenderEntry* from = scene.renderList.data();
     RenderEntry* to = scene.renderScratch.data();
-    // One bit per step, least significant first; each step is stable and puts set bits first,
-    // so after the last step the list runs from the largest key (farthest) to the smallest.
-    for (int bit = 0; bit < kSortBits; ++bit) {
-        const uint32_t mask = 1u << bit;
-        size_t k = 0;
-        for (size_t i = 0; i < count; ++i) {
-            if (from[i].key & mask) to[k++] = from[i];
+    for (int shift = 0; shift < kSortBits; shift += kSortDigitBits) {
+        uint32_t next[kSortDigits] = {};
+        for (size_t i = 0; i < count; ++i) ++next[(from[i].key >> shift) & kSortDigitMask];
+        // Largest digit first: a digit's entries start after those of every larger digit.
+        uint32_t at = 0;
+        for (int d = kSortDigits - 1; d >= 0; --d) {
+            const uint32_t n = next[d];
+            next[d] = at;
+            at += n;
         }
-        for (size_t i = 0; i < count; ++i) {
-            if (!(from[i].key & mask)) to[k++] = from[i];
-        }
+        for (size_t i = 0; i < count; ++i)
+            to[next[(from[i].key >> shift) & kSortDigitMask]++] = from[i];
         std::swap(from, to);
     }
 }
 
 void drawScene(Scene& scene, View& view) {
     sortRenderList(scene);
+    gatherLights(scene, passLights);
     const size_t count =
         std::min<size_t>({scene.renderCount, scene.renderList.size(), scene.renderScratch.size()});
 
@@ -255,7 +264,7 @@ void drawScene(Scene& scene, View& view) {
         Face* face = faceOf(scene, scene.renderList[n].id, mesh);
         if (face == nullptr || meshKind(*mesh) != engine::MESH_TRIANGLES) continue;
         if (face->material != nullptr && face->material->transparency == 50) continue;
-        drawFace(scene, view, *mesh, *face);
+        drawFace(view, *mesh, *face);
     }
     // Pass 2: the half-transparent faces and the flares, which blend with what lies behind.
     for (size_t n = 0; n < count; ++n) {
@@ -266,7 +275,7 @@ void drawScene(Scene& scene, View& view) {
         switch (meshKind(*mesh)) {
             case engine::MESH_TRIANGLES:
                 if (face->material != nullptr && face->material->transparency == 50) {
-                    drawFace(scene, view, *mesh, *face);
+                    drawFace(view, *mesh, *face);
                 }
                 break;
             case engine::MESH_LIGHTPOINTS:

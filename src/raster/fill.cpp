@@ -2,6 +2,7 @@
 #include "raster/fill.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "raster/raster.h"
@@ -65,6 +66,36 @@ void orderByRow(engine::Vertex& a, engine::Vertex& b, engine::Vertex& c, engine:
     bottom = l;
 }
 
+namespace scalar {
+
+namespace {
+
+// Edge record at a half's first pixel row: value + step x prestep, each through fix16.
+void setEdge(EdgeRecord& edge, const double* value, const double* step, double prestep) {
+    auto at = [&](int i) { return fix16(static_cast<float>(value[i] + step[i] * prestep)); };
+    auto per = [&](int i) { return fix16(static_cast<float>(step[i])); };
+    edge.x = at(kX);
+    edge.dx = per(kX);
+    edge.u = at(kU);
+    edge.v = at(kV);
+    edge.du = per(kU);
+    edge.dv = per(kV);
+    edge.r = at(kR);
+    edge.g = at(kG);
+    edge.b = at(kB);
+    edge.dr = per(kR);
+    edge.dg = per(kG);
+    edge.db = per(kB);
+    edge.q = at(kQ);
+    edge.dq = per(kQ);
+}
+
+// The long edge T to L: its per-row steps and its exact values at the height of M.
+struct LongEdge {
+    double step[kLanes];
+    double mid[kLanes];
+};
+
 LongEdge longEdgeOf(const Corner& t, const Corner& m, const Corner& l) {
     LongEdge edge;
     const double height = l.y - t.y;
@@ -76,26 +107,103 @@ LongEdge longEdgeOf(const Corner& t, const Corner& m, const Corner& l) {
     return edge;
 }
 
-void setEdge(EdgeRecord& edge, const double* value, const double* step, double prestep,
-             AttributeSet set) {
-    auto at = [&](int i) { return fix16(static_cast<float>(value[i] + step[i] * prestep)); };
-    auto per = [&](int i) { return fix16(static_cast<float>(step[i])); };
-    edge.x = at(kX);
-    edge.dx = per(kX);
-    if (set == AttributeSet::kTextured) {
-        edge.u = at(kU);
-        edge.v = at(kV);
-        edge.du = per(kU);
-        edge.dv = per(kV);
+// Both halves' records. The steps of a half are only formed when it has pixel rows, so a half
+// without rows never divides by a height of 0.
+void setUpHalves(const Corner& t, const Corner& m, const Corner& l, const LongEdge& edge,
+                 SpanSetup& out) {
+    const double* step = edge.step;
+    const double* mid = edge.mid;
+    const bool longIsLeft = mid[kX] <= m.a[kX];
+    out.halfCount = 0;
+    if (m.row != t.row) {
+        SpanSetup::Half& half = out.halves[out.halfCount++];
+        EdgeRecord& longRecord = longIsLeft ? half.left : half.right;
+        EdgeRecord& shortRecord = longIsLeft ? half.right : half.left;
+        const double prestep = static_cast<double>(t.row) - t.y;
+        double shortStep[kLanes];
+        for (int i = 0; i < kAttributes; ++i) shortStep[i] = (m.a[i] - t.a[i]) / (m.y - t.y);
+        setEdge(longRecord, t.a, step, prestep);
+        setEdge(shortRecord, t.a, shortStep, prestep);
+        half.y = t.row;
+        half.rows = m.row - t.row;
     }
-    edge.r = at(kR);
-    edge.g = at(kG);
-    edge.b = at(kB);
-    edge.dr = per(kR);
-    edge.dg = per(kG);
-    edge.db = per(kB);
-    edge.q = at(kQ);
-    edge.dq = per(kQ);
+    if (l.row != m.row) {
+        SpanSetup::Half& half = out.halves[out.halfCount++];
+        EdgeRecord& longRecord = longIsLeft ? half.left : half.right;
+        EdgeRecord& shortRecord = longIsLeft ? half.right : half.left;
+        const double prestep = static_cast<double>(m.row) - m.y;
+        double shortStep[kLanes];
+        for (int i = 0; i < kAttributes; ++i) shortStep[i] = (l.a[i] - m.a[i]) / (l.y - m.y);
+        setEdge(longRecord, mid, step, prestep);
+        setEdge(shortRecord, m.a, shortStep, prestep);
+        half.y = m.row;
+        half.rows = l.row - m.row;
+    }
 }
+
+// Twice the signed area of the triangle in screen space.
+double doubleArea(const Corner& t, const Corner& m, const Corner& l) {
+    return (l.a[kX] - t.a[kX]) * (m.y - t.y) - (m.a[kX] - t.a[kX]) * (l.y - t.y);
+}
+
+}  // namespace
+
+bool setUpGouraud(const Corner& t, const Corner& m, const Corner& l, SpanSetup& out) {
+    // Slivers and triangles without a pixel row draw nothing (a NaN area counts as a sliver).
+    if (!(std::fabs(doubleArea(t, m, l)) >= 0.5)) return false;
+    if (static_cast<uint16_t>(l.row) == static_cast<uint16_t>(t.row)) return false;
+    const LongEdge edge = longEdgeOf(t, m, l);
+    // The width at the middle row; the colour and depth steps along a row come from it.
+    const double width = m.a[kX] - edge.mid[kX];
+    if (!(std::fabs(width) >= 0.1)) return false;
+    auto perPixel = [&](int i) {
+        return fix16(static_cast<float>((m.a[i] - edge.mid[i]) / width));
+    };
+    out.dr = perPixel(kR);
+    out.dg = perPixel(kG);
+    out.db = perPixel(kB);
+    out.dq = perPixel(kQ);
+    out.du = 0;
+    out.dv = 0;
+    setUpHalves(t, m, l, edge, out);
+    return true;
+}
+
+bool setUpTextured(const Corner& t, const Corner& m, const Corner& l, SpanSetup& out) {
+    const double area = doubleArea(t, m, l);
+    if (!(std::fabs(area) >= 0.5)) return false;  // a NaN area counts as a sliver
+    // Steps along a row come from the plane through the three corners.
+    auto perPixel = [&](int i) {
+        return fix16(static_cast<float>(
+            ((l.a[i] - t.a[i]) * (m.y - t.y) - (m.a[i] - t.a[i]) * (l.y - t.y)) / area));
+    };
+    out.dq = perPixel(kQ);
+    out.dr = perPixel(kR);
+    out.dg = perPixel(kG);
+    out.db = perPixel(kB);
+    out.du = perPixel(kU);
+    out.dv = perPixel(kV);
+    if (static_cast<uint16_t>(l.row) == static_cast<uint16_t>(t.row)) return false;
+    setUpHalves(t, m, l, longEdgeOf(t, m, l), out);
+    return true;
+}
+
+}  // namespace scalar
+
+#if defined(__SSE2__)
+bool setUpGouraud(const Corner& t, const Corner& m, const Corner& l, SpanSetup& out) {
+    return sse2::setUpGouraud(t, m, l, out);
+}
+bool setUpTextured(const Corner& t, const Corner& m, const Corner& l, SpanSetup& out) {
+    return sse2::setUpTextured(t, m, l, out);
+}
+#else
+bool setUpGouraud(const Corner& t, const Corner& m, const Corner& l, SpanSetup& out) {
+    return scalar::setUpGouraud(t, m, l, out);
+}
+bool setUpTextured(const Corner& t, const Corner& m, const Corner& l, SpanSetup& out) {
+    return scalar::setUpTextured(t, m, l, out);
+}
+#endif
 
 }  // namespace raster

@@ -86,14 +86,16 @@ inline uint32_t modulate(uint32_t texel, int32_t r, int32_t g, int32_t b) {
 
 // --- Triangle set-up, shared by both fills -------------------------------------------------
 
-// Attributes interpolated over a triangle, in the order the set-up walks them.
+// Attributes interpolated over a triangle, side by side in the order the set-up keeps them;
+// the last lane is spare, so that the set-up works on whole pairs.
 enum Attribute { kX, kU, kV, kR, kG, kB, kQ, kAttributes };
+constexpr int kLanes = 8;
 
-// One corner during set-up: screen position, its attributes in double precision (the 32-bit
-// stores the fills make are done before they land here) and its pixel row.
+// One corner during set-up: its screen row position, its attributes in double precision (the
+// 32-bit stores the fills make are done before they land here) and its pixel row.
 struct Corner {
     double y;
-    double a[kAttributes];
+    alignas(16) double a[kLanes];
     int32_t row;
 };
 
@@ -102,51 +104,37 @@ struct Corner {
 void orderByRow(engine::Vertex& a, engine::Vertex& b, engine::Vertex& c, engine::Vertex*& top,
                 engine::Vertex*& middle, engine::Vertex*& bottom);
 
-// Twice the signed area of the triangle in screen space; |D| < 0.5 draws nothing.
-inline double doubleArea(const Corner& t, const Corner& m, const Corner& l) {
-    return (l.a[kX] - t.a[kX]) * (m.y - t.y) - (m.a[kX] - t.a[kX]) * (l.y - t.y);
-}
-
-// The long edge T to L: its per-row steps and its exact values at the height of M.
-struct LongEdge {
-    double step[kAttributes];
-    double mid[kAttributes];
+// What a triangle's set-up hands to its spans: the per-pixel steps (16.16), and for each half
+// with pixel rows, its first row, its row count and both edge records at that row.
+struct SpanSetup {
+    int32_t dr, dg, db, dq, du, dv;
+    struct Half {
+        int32_t y, rows;
+        EdgeRecord left, right;
+    };
+    Half halves[2];
+    int halfCount;
 };
-LongEdge longEdgeOf(const Corner& t, const Corner& m, const Corner& l);
 
-// Which attributes an edge record carries: the Gouraud fill has no texel coordinates.
-enum class AttributeSet { kGouraud, kTextured };
-
-// Edge record at a half's first pixel row: value + step x prestep, each through fix16.
-void setEdge(EdgeRecord& edge, const double* value, const double* step, double prestep,
-             AttributeSet set);
-
-// Walks the upper and lower halves of a triangle ordered by row: sets up both edge records at
-// each half's first pixel row and hands them to span(left, right, y, rows).
-template <typename Span>
-void walkHalves(const Corner& t, const Corner& m, const Corner& l, const LongEdge& edge,
-                AttributeSet set, Span&& span) {
-    const bool longIsLeft = edge.mid[kX] <= m.a[kX];
-    EdgeRecord longRecord;
-    EdgeRecord shortRecord;
-    EdgeRecord& left = longIsLeft ? longRecord : shortRecord;
-    EdgeRecord& right = longIsLeft ? shortRecord : longRecord;
-    if (m.row != t.row) {
-        const double prestep = static_cast<double>(t.row) - t.y;
-        double step[kAttributes];
-        for (int i = 0; i < kAttributes; ++i) step[i] = (m.a[i] - t.a[i]) / (m.y - t.y);
-        setEdge(longRecord, t.a, edge.step, prestep, set);
-        setEdge(shortRecord, t.a, step, prestep, set);
-        span(left, right, t.row, m.row - t.row);
-    }
-    if (l.row != m.row) {
-        const double prestep = static_cast<double>(m.row) - m.y;
-        double step[kAttributes];
-        for (int i = 0; i < kAttributes; ++i) step[i] = (l.a[i] - m.a[i]) / (l.y - m.y);
-        setEdge(longRecord, edge.mid, edge.step, prestep, set);
-        setEdge(shortRecord, m.a, step, prestep, set);
-        span(left, right, m.row, l.row - m.row);
-    }
-}
+// The set-ups of the two fills, from the corners ordered by row. False when the triangle draws
+// nothing (too small an area, no pixel row, or for the Gouraud fill too thin at the middle).
+// The Gouraud set-up leaves u and v of the records and du, dv at 0.
+//
+// Both come in a plain scalar form, the reference, and an SSE2 form that runs the seven
+// attributes two at a time; the forms give the same bits, since each lane goes through the same
+// IEEE operations in the same order.
+namespace scalar {
+bool setUpGouraud(const Corner& t, const Corner& m, const Corner& l, SpanSetup& out);
+bool setUpTextured(const Corner& t, const Corner& m, const Corner& l, SpanSetup& out);
+}  // namespace scalar
+#if defined(__SSE2__)
+namespace sse2 {
+bool setUpGouraud(const Corner& t, const Corner& m, const Corner& l, SpanSetup& out);
+bool setUpTextured(const Corner& t, const Corner& m, const Corner& l, SpanSetup& out);
+}  // namespace sse2
+#endif
+// The form the fills use.
+bool setUpGouraud(const Corner& t, const Corner& m, const Corner& l, SpanSetup& out);
+bool setUpTextured(const Corner& t, const Corner& m, const Corner& l, SpanSetup& out);
 
 }  // namespace raster

@@ -1,6 +1,4 @@
 // Gouraud-shaded, depth-tested triangles of untextured meshes.
-#include <cmath>
-
 #include "raster/fill.h"
 #include "raster/raster.h"
 
@@ -95,6 +93,7 @@ Corner gouraudCorner(const engine::Vertex& v, const assets::Material* material) 
     c.a[kG] = clampChannel(g);
     c.a[kB] = clampChannel(b);
     c.a[kQ] = 32767.0f / v.camera.z;
+    c.a[kAttributes] = 0.0;
     c.row = v.pixelY;
     return c;
 }
@@ -120,31 +119,20 @@ void fillGouraudTriangle(engine::View& view, engine::Vertex& a, engine::Vertex& 
     const Corner t = gouraudCorner(*top, material);
     const Corner m = gouraudCorner(*middle, material);
     const Corner l = gouraudCorner(*bottom, material);
-
-    // Slivers and triangles without a pixel row draw nothing (a NaN area counts as a sliver).
-    if (!(std::fabs(doubleArea(t, m, l)) >= 0.5)) return;
-    if (static_cast<uint16_t>(l.row) == static_cast<uint16_t>(t.row)) return;
-
-    const LongEdge edge = longEdgeOf(t, m, l);
-    const double width = m.a[kX] - edge.mid[kX];
-    if (!(std::fabs(width) >= 0.1)) return;
-    auto perPixel = [&](int i) {
-        return fix16(static_cast<float>((m.a[i] - edge.mid[i]) / width));
-    };
-    const int32_t dr = perPixel(kR);
-    const int32_t dg = perPixel(kG);
-    const int32_t db = perPixel(kB);
-    const int32_t dq = perPixel(kQ);
+    SpanSetup setup;
+    if (!setUpGouraud(t, m, l, setup)) return;
 
     const bool average = material != nullptr && material->transparency == 50;
-    walkHalves(t, m, l, edge, AttributeSet::kGouraud,
-               [&](EdgeRecord& left, EdgeRecord& right, int32_t y, int32_t rows) {
-                   if (average) {
-                       spanGouraudAverage(view, left, right, y, rows, dr, dg, db, dq);
-                   } else {
-                       spanGouraud(view, left, right, y, rows, dr, dg, db, dq);
-                   }
-               });
+    for (int h = 0; h < setup.halfCount; ++h) {
+        SpanSetup::Half& half = setup.halves[h];
+        if (average) {
+            spanGouraudAverage(view, half.left, half.right, half.y, half.rows, setup.dr, setup.dg,
+                               setup.db, setup.dq);
+        } else {
+            spanGouraud(view, half.left, half.right, half.y, half.rows, setup.dr, setup.dg,
+                        setup.db, setup.dq);
+        }
+    }
 }
 
 }  // namespace raster

@@ -1,10 +1,12 @@
 // Affinely mapped, light-modulated triangles of textured meshes: opaque, added or colour-keyed.
-#include <cmath>
-
+#include "raster/cpu.h"
 #include "raster/fill.h"
 #include "raster/raster.h"
+#include "raster/span_forms.h"
 
 namespace raster {
+
+namespace scalar {
 
 namespace {
 
@@ -80,24 +82,6 @@ void spanRows(engine::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y
     }
 }
 
-Corner texturedCorner(const engine::Vertex& v, const assets::Material& material) {
-    Corner c;
-    c.y = v.screenY;
-    c.a[kX] = v.screenX;
-    c.a[kU] = static_cast<double>(v.u) * material.textureWidth;
-    c.a[kV] = static_cast<double>(v.v) * material.textureHeight;
-    c.a[kR] = clampChannel(v.light.x);
-    c.a[kG] = clampChannel(v.light.y);
-    c.a[kB] = clampChannel(v.light.z);
-    c.a[kQ] = 32767.0f / v.camera.z;
-    c.row = v.pixelY;
-    return c;
-}
-
-using SpanTextured = void (*)(engine::View&, EdgeRecord&, EdgeRecord&, int32_t, int32_t, int32_t,
-                              int32_t, int32_t, int32_t, int32_t, int32_t, const uint8_t*,
-                              const uint32_t*);
-
 }  // namespace
 
 void spanTextured(engine::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y, int32_t rows,
@@ -119,6 +103,63 @@ void spanTexturedKeyed(engine::View& view, EdgeRecord& left, EdgeRecord& right, 
     spanRows<TexelOp::kKeyed>(view, left, right, y, rows, dr, dg, db, du, dv, dq, texels, palette);
 }
 
+}  // namespace scalar
+
+namespace {
+
+Corner texturedCorner(const engine::Vertex& v, const assets::Material& material) {
+    Corner c;
+    c.y = v.screenY;
+    c.a[kX] = v.screenX;
+    c.a[kU] = static_cast<double>(v.u) * material.textureWidth;
+    c.a[kV] = static_cast<double>(v.v) * material.textureHeight;
+    c.a[kR] = clampChannel(v.light.x);
+    c.a[kG] = clampChannel(v.light.y);
+    c.a[kB] = clampChannel(v.light.z);
+    c.a[kQ] = 32767.0f / v.camera.z;
+    c.a[kAttributes] = 0.0;
+    c.row = v.pixelY;
+    return c;
+}
+
+using SpanTextured = void (*)(engine::View&, EdgeRecord&, EdgeRecord&, int32_t, int32_t, int32_t,
+                              int32_t, int32_t, int32_t, int32_t, int32_t, const uint8_t*,
+                              const uint32_t*);
+
+// The three pixel operations in the form this processor runs best.
+struct TexturedForms {
+    SpanTextured replace, add, keyed;
+};
+
+const TexturedForms& texturedForms() {
+    static const TexturedForms forms =
+        avx2::available()
+            ? TexturedForms{avx2::spanTextured, avx2::spanTexturedAdd, avx2::spanTexturedKeyed}
+            : TexturedForms{scalar::spanTextured, scalar::spanTexturedAdd,
+                            scalar::spanTexturedKeyed};
+    return forms;
+}
+
+}  // namespace
+
+void spanTextured(engine::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y, int32_t rows,
+                  int32_t dr, int32_t dg, int32_t db, int32_t du, int32_t dv, int32_t dq,
+                  const uint8_t* texels, const uint32_t* palette) {
+    texturedForms().replace(view, left, right, y, rows, dr, dg, db, du, dv, dq, texels, palette);
+}
+
+void spanTexturedAdd(engine::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y,
+                     int32_t rows, int32_t dr, int32_t dg, int32_t db, int32_t du, int32_t dv,
+                     int32_t dq, const uint8_t* texels, const uint32_t* palette) {
+    texturedForms().add(view, left, right, y, rows, dr, dg, db, du, dv, dq, texels, palette);
+}
+
+void spanTexturedKeyed(engine::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y,
+                       int32_t rows, int32_t dr, int32_t dg, int32_t db, int32_t du, int32_t dv,
+                       int32_t dq, const uint8_t* texels, const uint32_t* palette) {
+    texturedForms().keyed(view, left, right, y, rows, dr, dg, db, du, dv, dq, texels, palette);
+}
+
 void fillTexturedTriangle(engine::View& view, engine::Vertex& a, engine::Vertex& b,
                           engine::Vertex& c, const assets::Material& material) {
     // A material whose texture never loaded has nothing to sample: it is drawn as an
@@ -132,16 +173,17 @@ void fillTexturedTriangle(engine::View& view, engine::Vertex& a, engine::Vertex&
     engine::Vertex* bottom;
     orderByRow(a, b, c, top, middle, bottom);
 
+    const TexturedForms& forms = texturedForms();
     SpanTextured span;
     switch (material.transparency) {
         case 0:
-            span = spanTextured;
+            span = forms.replace;
             break;
         case 50:
-            span = spanTexturedAdd;
+            span = forms.add;
             break;
         case 100:
-            span = spanTexturedKeyed;
+            span = forms.keyed;
             break;
         default:
             return;  // not a fill mode: the face is invisible
@@ -150,29 +192,13 @@ void fillTexturedTriangle(engine::View& view, engine::Vertex& a, engine::Vertex&
     const Corner t = texturedCorner(*top, material);
     const Corner m = texturedCorner(*middle, material);
     const Corner l = texturedCorner(*bottom, material);
-    const double area = doubleArea(t, m, l);
-    if (!(std::fabs(area) >= 0.5)) return;  // a NaN area counts as a sliver
-
-    // Steps along a row come from the plane through the three corners.
-    auto perPixel = [&](int i) {
-        return fix16(static_cast<float>(
-            ((l.a[i] - t.a[i]) * (m.y - t.y) - (m.a[i] - t.a[i]) * (l.y - t.y)) / area));
-    };
-    const int32_t dq = perPixel(kQ);
-    const int32_t dr = perPixel(kR);
-    const int32_t dg = perPixel(kG);
-    const int32_t db = perPixel(kB);
-    const int32_t du = perPixel(kU);
-    const int32_t dv = perPixel(kV);
-
-    if (static_cast<uint16_t>(l.row) == static_cast<uint16_t>(t.row)) return;
-    const LongEdge edge = longEdgeOf(t, m, l);
-    const uint8_t* texels = material.texels;
-    const uint32_t* palette = material.palette;
-    walkHalves(t, m, l, edge, AttributeSet::kTextured,
-               [&](EdgeRecord& left, EdgeRecord& right, int32_t y, int32_t rows) {
-                   span(view, left, right, y, rows, dr, dg, db, du, dv, dq, texels, palette);
-               });
+    SpanSetup setup;
+    if (!setUpTextured(t, m, l, setup)) return;
+    for (int h = 0; h < setup.halfCount; ++h) {
+        SpanSetup::Half& half = setup.halves[h];
+        span(view, half.left, half.right, half.y, half.rows, setup.dr, setup.dg, setup.db, setup.du,
+             setup.dv, setup.dq, material.texels, material.palette);
+    }
 }
 
 }  // namespace raster

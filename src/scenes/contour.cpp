@@ -104,17 +104,18 @@ const uint8_t* mapOrZeros(driver::Picture which, const std::vector<uint8_t>& zer
 
 }  // namespace
 
-uint8_t contourLoop(uint32_t, uint32_t end) {
-    const std::vector<uint8_t> zeros(kScreenPixels, 0);
-    const std::vector<uint32_t> black(kScreenPixels, 0);
-    std::vector<uint32_t> overlay(kScreenPixels);
+void contour::gatherInputs(ShowInputs& show) {
+    show.zeros.assign(kScreenPixels, 0);
+    show.black.assign(kScreenPixels, 0);
+    show.overlay.resize(kScreenPixels);
     const assets::Image& backdrop = driver::picture(driver::Picture::Pozadie1);
-    if (!fitTruecolour(backdrop, kScreenWidth, kScreenHeight, overlay.data())) {
+    if (!fitTruecolour(backdrop, kScreenWidth, kScreenHeight, show.overlay.data())) {
         reportPictureForm(backdrop, "pozadie1.png", "320 x 240 truecolour",
                           "showing what fits, black elsewhere");
     }
 
-    contour::Inputs inputs{};
+    contour::Inputs& inputs = show.inputs;
+    inputs = {};
     const assets::Image& whot = driver::picture(driver::Picture::Whot);
     if (isTruecolour(whot)) {
         if (whot.width != contour::kWhotWidth || whot.height < contour::kWhotMinRows) {
@@ -127,13 +128,19 @@ uint8_t contourLoop(uint32_t, uint32_t end) {
         reportPictureForm(whot, "whot.png", "truecolour 512 x 422 or taller", "drawing no waves");
         inputs.whot = {nullptr, 0, 0};
     }
-    inputs.overlay = overlay.data();
+    inputs.overlay = show.overlay.data();
     const driver::Picture maps[contour::kMapCount] = {
         driver::Picture::Mapa0, driver::Picture::Mapa1, driver::Picture::Mapa2,
         driver::Picture::Mapa3, driver::Picture::Mapa4};
-    for (int i = 0; i < contour::kMapCount; ++i) inputs.maps[i] = mapOrZeros(maps[i], zeros);
-    inputs.mask = mapOrZeros(driver::Picture::Mask, zeros);
-    inputs.preview = cavePreview() != nullptr ? cavePreview() : black.data();
+    for (int i = 0; i < contour::kMapCount; ++i) inputs.maps[i] = mapOrZeros(maps[i], show.zeros);
+    inputs.mask = mapOrZeros(driver::Picture::Mask, show.zeros);
+    inputs.preview = cavePreview() != nullptr ? cavePreview() : show.black.data();
+}
+
+uint8_t contourLoop(uint32_t, uint32_t end) {
+    contour::ShowInputs show;
+    contour::gatherInputs(show);
+    const contour::Inputs& inputs = show.inputs;
 
     contour::setUp(inputs.maps[1], driver::currentTick());
     while (driver::sceneRunning(end)) {

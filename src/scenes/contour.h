@@ -32,6 +32,16 @@ struct Inputs {
     const uint32_t* preview;         // the cave's first frame
 };
 
+// The show's pictures as a frame reads them, with the stand-ins in place of any that is missing
+// or of another form (each such picture reported once).
+struct ShowInputs {
+    std::vector<uint8_t> zeros;
+    std::vector<uint32_t> black;
+    std::vector<uint32_t> overlay;
+    Inputs inputs;
+};
+void gatherInputs(ShowInputs& show);
+
 // Builds the ripple table on `firstMap` ("mapa1.png") and the light ramps, quiets the ring.
 void setUp(const uint8_t* firstMap, uint32_t now);
 // The per-tick update on the counted tick (state.lastTick, already advanced).

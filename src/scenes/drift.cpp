@@ -9,6 +9,7 @@
 #include "driver/images.h"
 #include "driver/sceneloop.h"
 #include "effects/pixels.h"
+#include "raster/cpu.h"
 #include "scenes/picture_forms.h"
 #include "scenes/ripple_field.h"
 #include "scenes/scenes.h"
@@ -25,6 +26,8 @@ constexpr int kSpriteRows = 88;
 constexpr int kLastColumn = kScreenWidth - 1;
 constexpr int kLastRow = kScreenHeight - 1;
 constexpr int kMaxSpan = 255;  // dimSpan counts in a byte
+// A sprite row reads image columns 0..120: the last can round up to the next row's first pixel.
+constexpr int kLitColumns = kSpriteColumns + 1;
 
 // d + floor((255 - d) t / 256) per byte: the sprite can only lighten the frame.
 inline uint32_t screenBlend(uint32_t d, uint32_t t) {
@@ -68,6 +71,54 @@ void tick() {
     if (u > kFadeAfter && (u & 1) == 0 && state.discSize != 0) --state.discSize;
 }
 
+void findLitColumns(const SpriteImage& image, std::vector<uint8_t>& from,
+                    std::vector<uint8_t>& to) {
+    from.clear();
+    to.clear();
+    if (image.pixels == nullptr || image.count == 0) return;
+    // Every row a sprite can reach: 88 rows stepped over, and the one the last step lands on.
+    const size_t last = image.count - 1;
+    for (size_t row = 0; row <= kSpriteRows; ++row) {
+        int first = kLitColumns, end = 0;
+        for (int c = 0; c < kLitColumns; ++c) {
+            if (image.pixels[std::min(row * kSpriteColumns + static_cast<size_t>(c), last)] == 0)
+                continue;
+            first = std::min(first, c);
+            end = c + 1;
+        }
+        from.push_back(static_cast<uint8_t>(end == 0 ? 0 : first));
+        to.push_back(static_cast<uint8_t>(end));
+    }
+}
+
+namespace scalar {
+
+void blendSpriteRow(uint32_t* out, const uint32_t* pixels, size_t index, size_t last,
+                    const int32_t* offsets, int count) {
+    for (int i = 0; i < count; ++i) {
+        const uint32_t t = pixels[std::min(index + static_cast<size_t>(offsets[i]), last)];
+        if (t != 0) out[i] = screenBlend(out[i], t);
+    }
+}
+
+}  // namespace scalar
+
+namespace {
+
+using BlendSpriteRow = void (*)(uint32_t*, const uint32_t*, size_t, size_t, const int32_t*, int);
+
+BlendSpriteRow blendSpriteRow() {
+#if defined(LOCKSTEP_HAVE_SPRITE_SSE2)
+    static const BlendSpriteRow form =
+        raster::avx2::available() ? avx2::blendSpriteRow : sse2::blendSpriteRow;
+#else
+    static const BlendSpriteRow form = scalar::blendSpriteRow;
+#endif
+    return form;
+}
+
+}  // namespace
+
 void drawSprite(uint32_t* frame, const SpriteImage& image, int cx, int cy, int w, int h) {
     if (image.pixels == nullptr || image.count == 0 || w <= 0 || h <= 0) return;
     const int hw = w >> 1;
@@ -107,23 +158,44 @@ void drawSprite(uint32_t* frame, const SpriteImage& image, int cx, int cy, int w
         yfrac = static_cast<uint32_t>((o - std::trunc(o)) * 256);
         top = 0;
     }
+    if (dw <= 0) return;
+
+    // Every row walks the image's columns alike: the column of each drawn pixel, relative to
+    // the row's first, is found once, and for each image column the first pixel that shows it
+    // or a later one.
+    int32_t offsets[kScreenWidth];
+    int firstShowing[kLitColumns + 1];
+    int nextColumn = 0;
+    uint32_t acc = xfrac;
+    int32_t offset = 0;
+    for (int i = 0; i < dw; ++i) {
+        offsets[i] = offset;
+        const size_t shown = column + static_cast<size_t>(offset);
+        while (nextColumn <= kLitColumns && static_cast<size_t>(nextColumn) <= shown)
+            firstShowing[nextColumn++] = i;
+        acc += xstep;
+        offset += static_cast<int32_t>(acc >> 8);
+        acc &= 0xFF;
+    }
+    while (nextColumn <= kLitColumns) firstShowing[nextColumn++] = dw;
 
     // The last texel of a row can round up to column 120, the next row's first pixel; an
     // image shorter than the rows a sprite maps repeats its last pixel instead of being
     // read past its end.
-    const uint32_t* pixels = image.pixels;
+    const BlendSpriteRow blend = blendSpriteRow();
     const size_t last = image.count - 1;
     uint32_t* out = frame + top * kScreenWidth + left;
     uint32_t yacc = yfrac;
     for (int j = 0; j < dh; ++j, out += kScreenWidth) {
-        size_t index = row * kSpriteColumns + column;
-        uint32_t acc = xfrac;
-        for (int i = 0; i < dw; ++i) {
-            const uint32_t t = pixels[std::min(index, last)];
-            if (t != 0) out[i] = screenBlend(out[i], t);
-            acc += xstep;
-            index += acc >> 8;
-            acc &= 0xFF;
+        int from = 0;
+        int to = dw;
+        if (row < static_cast<size_t>(image.litRowCount)) {
+            from = firstShowing[image.litFrom[row]];
+            to = firstShowing[image.litTo[row]];
+        }
+        if (to > from) {
+            blend(out + from, image.pixels, row * kSpriteColumns + column, last, offsets + from,
+                  to - from);
         }
         yacc += ystep;
         row += yacc >> 8;
@@ -205,22 +277,34 @@ drift::SpriteImage spriteOf(driver::Picture which) {
 
 }  // namespace
 
-uint8_t driftLoop(uint32_t, uint32_t end) {
-    std::vector<uint32_t> backdrop(kScreenPixels);
+void drift::gatherPictures(Pictures& pictures) {
+    pictures.backdrop.resize(kScreenPixels);
     const assets::Image& backdropImage = driver::picture(driver::Picture::Pozadie1);
-    if (!fitTruecolour(backdropImage, kScreenWidth, kScreenHeight, backdrop.data())) {
+    if (!fitTruecolour(backdropImage, kScreenWidth, kScreenHeight, pictures.backdrop.data())) {
         reportPictureForm(backdropImage, "pozadie1.png", "320 x 240 truecolour",
                           "showing what fits, black elsewhere");
     }
-    const drift::SpriteImage a = spriteOf(driver::Picture::Fleer1);
-    const drift::SpriteImage b = spriteOf(driver::Picture::Fleer2);
+    pictures.a = spriteOf(driver::Picture::Fleer1);
+    pictures.b = spriteOf(driver::Picture::Fleer2);
+    drift::SpriteImage* sprites[2] = {&pictures.a, &pictures.b};
+    for (int k = 0; k < 2; ++k) {
+        drift::findLitColumns(*sprites[k], pictures.litFrom[k], pictures.litTo[k]);
+        sprites[k]->litFrom = pictures.litFrom[k].data();
+        sprites[k]->litTo = pictures.litTo[k].data();
+        sprites[k]->litRowCount = static_cast<int>(pictures.litFrom[k].size());
+    }
+}
+
+uint8_t driftLoop(uint32_t, uint32_t end) {
+    drift::Pictures pictures;
+    drift::gatherPictures(pictures);
 
     drift::state.lastTick = driver::currentTick();
     uint32_t* frame = driver::lockFrame();
     while (driver::sceneRunning(end)) {
         driver::catchUp(drift::state.lastTick, drift::tick);
         frame = driver::lockFrame();
-        drift::drawFrame(frame, backdrop.data(), a, b);
+        drift::drawFrame(frame, pictures.backdrop.data(), pictures.a, pictures.b);
         driver::unlockFrame();
         driver::presentFrame();
         driver::drainKeys();

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "raster/cpu.h"
 #include "scenes/random.h"
 
 namespace scenes {
@@ -110,6 +111,8 @@ void buildRippleTable(std::vector<RippleRecord>& table, long double falloff,
     }
 }
 
+namespace scalar {
+
 void composePicture(const RippleRecord* table, const RippleField& field, const uint32_t* picture,
                     size_t stride, uint32_t* frame) {
     const int8_t* strength = field.strength;
@@ -163,6 +166,28 @@ void composeContour(const RippleRecord* table, const RippleField& field, const W
                            (old >> 8) & kEvenBytes);
             *frame = even | (odd << 8);
         }
+    }
+}
+
+}  // namespace scalar
+
+void composePicture(const RippleRecord* table, const RippleField& field, const uint32_t* picture,
+                    size_t stride, uint32_t* frame) {
+    static const bool wide = raster::avx2::available();
+    if (wide) {
+        avx2::composePicture(table, field, picture, stride, frame);
+    } else {
+        scalar::composePicture(table, field, picture, stride, frame);
+    }
+}
+
+void composeContour(const RippleRecord* table, const RippleField& field, const WarpImage& warp,
+                    const uint32_t* overlay, uint32_t* frame) {
+    static const bool wide = raster::avx2::available();
+    if (wide) {
+        avx2::composeContour(table, field, warp, overlay, frame);
+    } else {
+        scalar::composeContour(table, field, warp, overlay, frame);
     }
 }
 

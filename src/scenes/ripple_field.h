@@ -78,4 +78,21 @@ struct WarpImage {
 void composeContour(const RippleRecord* table, const RippleField& field, const WarpImage& warp,
                     const uint32_t* overlay, uint32_t* frame);
 
+// The two compositions in a plain scalar form, the reference, and in a form for processors with
+// AVX2 that takes eight pixels at a time (gathered lookups and samples, the byte arithmetic in
+// 16-bit lanes); they give the same bytes, and the routines above use the AVX2 form where the
+// processor has it.
+namespace scalar {
+void composePicture(const RippleRecord* table, const RippleField& field, const uint32_t* picture,
+                    size_t stride, uint32_t* frame);
+void composeContour(const RippleRecord* table, const RippleField& field, const WarpImage& warp,
+                    const uint32_t* overlay, uint32_t* frame);
+}  // namespace scalar
+namespace avx2 {
+void composePicture(const RippleRecord* table, const RippleField& field, const uint32_t* picture,
+                    size_t stride, uint32_t* frame);
+void composeContour(const RippleRecord* table, const RippleField& field, const WarpImage& warp,
+                    const uint32_t* overlay, uint32_t* frame);
+}  // namespace avx2
+
 }  // namespace scenes

@@ -1,0 +1,229 @@
+// The textured spans eight cells at a time, for processors with AVX2. A row's cells are loaded
+// under a mask of the columns the span covers, the texels and palette colours are gathered, the
+// depth test and the colour key become lane masks, and the cells are stored back under the mask
+// of drawn lanes: what the scalar spans do pixel by pixel, at once.
+#include "raster/span_forms.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+
+namespace raster::avx2 {
+
+namespace {
+
+enum class TexelOp { kReplace, kAdd, kKeyed };
+
+#define LOCKSTEP_AVX2 __attribute__((target("avx2")))
+
+// Per lane, the start value plus lane x step (32-bit wrap-around), for lanes 0 to 7.
+LOCKSTEP_AVX2 inline __m256i laneSteps(uint32_t step) {
+    return _mm256_mullo_epi32(_mm256_set1_epi32(static_cast<int>(step)),
+                              _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+}
+
+LOCKSTEP_AVX2 inline __m256i splat(uint32_t v) {
+    return _mm256_set1_epi32(static_cast<int>(v));
+}
+
+// The modulated texel of every lane: each channel of the palette colour times the light
+// fraction with its lowest bit dropped, high half: (2 C (L >> 1)) >> 16 of the scalar form.
+LOCKSTEP_AVX2 inline __m256i modulateLanes(__m256i colour, __m256i r, __m256i g, __m256i b) {
+    const __m256i byte = _mm256_set1_epi32(0xFF);
+    const __m256i fraction = _mm256_set1_epi32(0xFFFE);
+    const __m256i blue =
+        _mm256_mulhi_epu16(_mm256_and_si256(colour, byte), _mm256_and_si256(b, fraction));
+    const __m256i green = _mm256_mulhi_epu16(_mm256_and_si256(_mm256_srli_epi32(colour, 8), byte),
+                                             _mm256_and_si256(g, fraction));
+    const __m256i red = _mm256_mulhi_epu16(_mm256_and_si256(_mm256_srli_epi32(colour, 16), byte),
+                                           _mm256_and_si256(r, fraction));
+    return _mm256_or_si256(
+        blue, _mm256_or_si256(_mm256_slli_epi32(green, 8), _mm256_slli_epi32(red, 16)));
+}
+
+// The eight cells from `cell` on, depth words and colour words apart, loading only the lanes
+// of `inSpan` (64-bit masks of cells 0-3 and 4-7).
+struct Cells {
+    __m256i depth, colour;
+};
+
+LOCKSTEP_AVX2 inline Cells loadCells(const engine::Cell* cell, __m256i low, __m256i high) {
+    const auto* words = reinterpret_cast<const long long*>(cell);
+    const __m256i a = _mm256_maskload_epi64(words, low);       // d0 c0 d1 c1 | d2 c2 d3 c3
+    const __m256i b = _mm256_maskload_epi64(words + 4, high);  // d4 c4 d5 c5 | d6 c6 d7 c7
+    const __m256 af = _mm256_castsi256_ps(a);
+    const __m256 bf = _mm256_castsi256_ps(b);
+    // Even words are depths, odd words colours; the shuffle leaves them in the order 0 1 4 5 2
+    // 3 6 7, which the 64-bit permute puts right.
+    const __m256i depth =
+        _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(af, bf, 0x88)), 0xD8);
+    const __m256i colour =
+        _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(af, bf, 0xDD)), 0xD8);
+    return {depth, colour};
+}
+
+LOCKSTEP_AVX2 inline void storeCells(engine::Cell* cell, __m256i depth, __m256i colour,
+                                     __m256i draw) {
+    const __m256i lo = _mm256_unpacklo_epi32(depth, colour);  // cells 0 1 | 4 5
+    const __m256i hi = _mm256_unpackhi_epi32(depth, colour);  // cells 2 3 | 6 7
+    auto* words = reinterpret_cast<long long*>(cell);
+    _mm256_maskstore_epi64(words, _mm256_cvtepi32_epi64(_mm256_castsi256_si128(draw)),
+                           _mm256_permute2x128_si256(lo, hi, 0x20));
+    _mm256_maskstore_epi64(words + 4, _mm256_cvtepi32_epi64(_mm256_extracti128_si256(draw, 1)),
+                           _mm256_permute2x128_si256(lo, hi, 0x31));
+}
+
+template <TexelOp kOp>
+LOCKSTEP_AVX2 void spanRows(engine::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y,
+                            int32_t rows, int32_t dr, int32_t dg, int32_t db, int32_t du,
+                            int32_t dv, int32_t dq, const uint8_t* texels,
+                            const uint32_t* palette) {
+    if (!clipSpanRows(view, left, right, y, rows)) return;
+    const int32_t width = view.width;
+    const uint32_t uStep = static_cast<uint32_t>(du);
+    const uint32_t vStep = static_cast<uint32_t>(dv);
+    const uint32_t rStep = static_cast<uint32_t>(dr);
+    const uint32_t gStep = static_cast<uint32_t>(dg);
+    const uint32_t bStep = static_cast<uint32_t>(db);
+    const uint32_t qStep = static_cast<uint32_t>(dq);
+    // Each lane's offset from the span's first pixel, and the advance of eight pixels.
+    const __m256i uLanes = laneSteps(uStep), vLanes = laneSteps(vStep);
+    const __m256i rLanes = laneSteps(rStep), gLanes = laneSteps(gStep);
+    const __m256i bLanes = laneSteps(bStep), qLanes = laneSteps(qStep);
+    const __m256i u8 = splat(uStep * 8), v8 = splat(vStep * 8), r8 = splat(rStep * 8);
+    const __m256i g8 = splat(gStep * 8), b8 = splat(bStep * 8), q8 = splat(qStep * 8);
+    const __m256i laneIndex = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i signBit = _mm256_set1_epi32(static_cast<int>(0x80000000u));
+    const __m256i texelRow = _mm256_set1_epi32(0xFF00);
+    const __m256i texelColumn = _mm256_set1_epi32(0xFF);
+    const __m256i wordAligned = _mm256_set1_epi32(~3);
+    const __m256i byteInWord = _mm256_set1_epi32(3);
+    const __m256i zero = _mm256_setzero_si256();
+    const auto* texelWords = reinterpret_cast<const int*>(texels);
+    const auto* paletteWords = reinterpret_cast<const int*>(palette);
+
+    engine::Cell* row = view.rows[y];
+    for (; rows > 0; --rows, row += width) {
+        int32_t x0 = ceil16(left.x);
+        int32_t x1 = ceil16(right.x);
+        if (x1 > width) x1 = width;
+        uint32_t skip = 0;
+        if (x0 < 0) {
+            skip = static_cast<uint32_t>(-x0);
+            x0 = 0;
+        }
+        if (x1 - x0 > 0) {
+            __m256i u =
+                _mm256_add_epi32(splat(static_cast<uint32_t>(left.u) + uStep * skip), uLanes);
+            __m256i v =
+                _mm256_add_epi32(splat(static_cast<uint32_t>(left.v) + vStep * skip), vLanes);
+            __m256i r =
+                _mm256_add_epi32(splat(static_cast<uint32_t>(left.r) + rStep * skip), rLanes);
+            __m256i g =
+                _mm256_add_epi32(splat(static_cast<uint32_t>(left.g) + gStep * skip), gLanes);
+            __m256i b =
+                _mm256_add_epi32(splat(static_cast<uint32_t>(left.b) + bStep * skip), bLanes);
+            __m256i q =
+                _mm256_add_epi32(splat(static_cast<uint32_t>(left.q) + qStep * skip), qLanes);
+            engine::Cell* cell = row + x0;
+            for (int32_t remaining = x1 - x0; remaining > 0; remaining -= 8, cell += 8) {
+                // Lanes past the span's end are neither read nor written.
+                const __m256i inSpan =
+                    _mm256_cmpgt_epi32(splat(static_cast<uint32_t>(remaining)), laneIndex);
+                const Cells old =
+                    loadCells(cell, _mm256_cvtepi32_epi64(_mm256_castsi256_si128(inSpan)),
+                              _mm256_cvtepi32_epi64(_mm256_extracti128_si256(inSpan, 1)));
+                // The texels and colours are fetched for the whole span, hidden pixels too, so
+                // that the fetches need not wait for the depth test: only the store does.
+                const __m256i index =
+                    _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(v, 8), texelRow),
+                                    _mm256_and_si256(_mm256_srli_epi32(u, 16), texelColumn));
+                // The texel's byte, from the aligned word that holds it (never past the
+                // plane's last byte).
+                // Gathers without a mask: every lane's index lies in the plane or the palette,
+                // and a masked gather is much slower than a plain one on some processors.
+                const __m256i word =
+                    _mm256_i32gather_epi32(texelWords, _mm256_and_si256(index, wordAligned), 1);
+                const __m256i texel = _mm256_and_si256(
+                    _mm256_srlv_epi32(word,
+                                      _mm256_slli_epi32(_mm256_and_si256(index, byteInWord), 3)),
+                    texelColumn);
+                const __m256i colour = _mm256_i32gather_epi32(paletteWords, texel, 4);
+                __m256i lit = modulateLanes(colour, r, g, b);
+                __m256i draw = inSpan;
+                if (kOp == TexelOp::kKeyed) {
+                    draw = _mm256_andnot_si256(_mm256_cmpeq_epi32(texel, zero), draw);
+                } else {
+                    // q >= depth, unsigned: nearer pixels win, ties go to the later one.
+                    const __m256i hidden = _mm256_cmpgt_epi32(_mm256_xor_si256(old.depth, signBit),
+                                                              _mm256_xor_si256(q, signBit));
+                    draw = _mm256_andnot_si256(hidden, draw);
+                }
+                if (kOp == TexelOp::kAdd) {
+                    lit = _mm256_and_si256(_mm256_adds_epu8(old.colour, lit),
+                                           _mm256_set1_epi32(0x00FFFFFF));
+                }
+                storeCells(cell, kOp == TexelOp::kKeyed ? old.depth : q, lit, draw);
+                u = _mm256_add_epi32(u, u8);
+                v = _mm256_add_epi32(v, v8);
+                r = _mm256_add_epi32(r, r8);
+                g = _mm256_add_epi32(g, g8);
+                b = _mm256_add_epi32(b, b8);
+                q = _mm256_add_epi32(q, q8);
+            }
+        }
+        left.x = wrapAdd(left.x, left.dx);
+        right.x = wrapAdd(right.x, right.dx);
+        left.u = wrapAdd(left.u, left.du);
+        left.v = wrapAdd(left.v, left.dv);
+        left.r = wrapAdd(left.r, left.dr);
+        left.g = wrapAdd(left.g, left.dg);
+        left.b = wrapAdd(left.b, left.db);
+        left.q = wrapAdd(left.q, left.dq);
+    }
+}
+
+}  // namespace
+
+void spanTextured(engine::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y, int32_t rows,
+                  int32_t dr, int32_t dg, int32_t db, int32_t du, int32_t dv, int32_t dq,
+                  const uint8_t* texels, const uint32_t* palette) {
+    spanRows<TexelOp::kReplace>(view, left, right, y, rows, dr, dg, db, du, dv, dq, texels,
+                                palette);
+}
+
+void spanTexturedAdd(engine::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y,
+                     int32_t rows, int32_t dr, int32_t dg, int32_t db, int32_t du, int32_t dv,
+                     int32_t dq, const uint8_t* texels, const uint32_t* palette) {
+    spanRows<TexelOp::kAdd>(view, left, right, y, rows, dr, dg, db, du, dv, dq, texels, palette);
+}
+
+void spanTexturedKeyed(engine::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y,
+                       int32_t rows, int32_t dr, int32_t dg, int32_t db, int32_t du, int32_t dv,
+                       int32_t dq, const uint8_t* texels, const uint32_t* palette) {
+    spanRows<TexelOp::kKeyed>(view, left, right, y, rows, dr, dg, db, du, dv, dq, texels, palette);
+}
+
+}  // namespace raster::avx2
+
+#else
+
+// Without AVX2 the forms are never chosen; they fall back to the scalar ones.
+namespace raster::avx2 {
+void spanTextured(engine::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y, int32_t rows,
+                  int32_t dr, int32_t dg, int32_t db, int32_t du, int32_t dv, int32_t dq,
+                  const uint8_t* texels, const uint32_t* palette) {
+    scalar::spanTextured(view, left, right, y, rows, dr, dg, db, du, dv, dq, texels, palette);
+}
+void spanTexturedAdd(engine::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y,
+                     int32_t rows, int32_t dr, int32_t dg, int32_t db, int32_t du, int32_t dv,
+                     int32_t dq, const uint8_t* texels, const uint32_t* palette) {
+    scalar::spanTexturedAdd(view, left, right, y, rows, dr, dg, db, du, dv, dq, texels, palette);
+}
+void spanTexturedKeyed(engine::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y,
+                       int32_t rows, int32_t dr, int32_t dg, int32_t db, int32_t du, int32_t dv,
+                       int32_t dq, const uint8_t* texels, const uint32_t* palette) {
+    scalar::spanTexturedKeyed(view, left, right, y, rows, dr, dg, db, du, dv, dq, texels, palette);
+}
+}  // namespace raster::avx2
+
+#endif

@@ -1,0 +1,289 @@
+// The vector forms of the rasterizer's inner loops against their plain scalar twins, on many
+// random inputs: the same bits out, or the show would change. Each test draws its inputs from
+// ranges the show reaches and from the edges around them (values out of range, NaN, lights on
+// the vertex).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "engine/lighting.h"
+#include "engine/scene.h"
+#include "raster/corner_light.h"
+#include "raster/cpu.h"
+#include "raster/drawpass.h"
+#include "raster/fill.h"
+#include "raster/raster.h"
+#include "raster/span_forms.h"
+#include "raster/view_fixture.h"
+
+namespace {
+
+using rastertest::TestRandom;
+using rastertest::TestView;
+
+bool sameBits(float a, float b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// --- Corner lighting ---------------------------------------------------------------------------
+
+engine::Vec3 randomDirection(TestRandom& random) {
+    const float x = random.uniform(-1, 1), y = random.uniform(-1, 1), z = random.uniform(-1, 1);
+    const float length = std::sqrt(x * x + y * y + z * z);
+    return length > 0.01f ? engine::Vec3{x / length, y / length, z / length}
+                          : engine::Vec3{1, 0, 0};
+}
+
+TEST(CornerLighting, EveryFormGivesTheLightOfAccumulateVertexLight) {
+    TestRandom random(11);
+    engine::Scene scene;
+    engine::initScene(scene);
+    raster::LightSet lights;
+    for (int round = 0; round < 400; ++round) {
+        // From no light to all 100, so that every padding of the lanes occurs.
+        const int count = round < 10 ? round : static_cast<int>(random.next() % 101);
+        scene.lightCount = 0;
+        scene.lightScale = random.uniform(0, 1100);
+        engine::Vertex corners[3];
+        for (engine::Vertex& v : corners) {
+            v = engine::Vertex{};
+            v.position = {random.uniform(-800, 800), random.uniform(-800, 800),
+                          random.uniform(-800, 800)};
+            v.normal = randomDirection(random);
+        }
+        for (int i = 0; i < count; ++i) {
+            engine::Vec3 at = {random.uniform(-800, 800), random.uniform(-800, 800),
+                               random.uniform(-800, 800)};
+            switch (random.next() % 16) {
+                case 0:  // on a corner: no direction, adds nothing
+                    at = corners[random.next() % 3].position;
+                    break;
+                case 1:  // a hair away: a huge contribution
+                    at = corners[0].position;
+                    at.x = std::nextafter(at.x, 1e9f);
+                    break;
+                case 2:  // in the plane of a flat face
+                    at = {corners[1].position.x + corners[1].normal.y,
+                          corners[1].position.y - corners[1].normal.x, corners[1].position.z};
+                    break;
+                default:
+                    break;
+            }
+            const float r = random.uniform(-0.2f, 12), g = random.uniform(0, 2),
+                        b = random.uniform(0, 1);
+            engine::addLight(scene, at.x, at.y, at.z, r, g, b);
+        }
+        if (random.next() % 4 == 0) {
+            // A flat face: all three corners lit with one normal, the same vertex named twice.
+            corners[1].normal = corners[2].normal = corners[0].normal;
+        }
+        engine::Vertex want[3] = {corners[0], corners[1], corners[2]};
+        for (engine::Vertex& v : want) engine::accumulateVertexLight(scene, v);
+
+        raster::gatherLights(scene, lights);
+        using Form =
+            void (*)(const raster::LightSet&, engine::Vertex&, engine::Vertex&, engine::Vertex&);
+        std::vector<std::pair<const char*, Form>> forms = {
+            {"scalar", raster::scalar::lightCorners}};
+#if defined(__SSE2__)
+        forms.push_back({"sse2", raster::sse2::lightCorners});
+        if (raster::avx2::available()) forms.push_back({"avx2", raster::avx2::lightCorners});
+#endif
+        for (const auto& [name, form] : forms) {
+            engine::Vertex got[3] = {corners[0], corners[1], corners[2]};
+            form(lights, got[0], got[1], got[2]);
+            for (int k = 0; k < 3; ++k) {
+                ASSERT_TRUE(sameBits(got[k].light.x, want[k].light.x) &&
+                            sameBits(got[k].light.y, want[k].light.y) &&
+                            sameBits(got[k].light.z, want[k].light.z))
+                    << name << " round " << round << " corner " << k << ": " << got[k].light.x
+                    << " " << got[k].light.y << " " << got[k].light.z << " want " << want[k].light.x
+                    << " " << want[k].light.y << " " << want[k].light.z;
+            }
+        }
+    }
+    engine::releaseScene(scene);
+}
+
+// --- Triangle set-up ---------------------------------------------------------------------------
+
+raster::Corner randomCorner(TestRandom& random) {
+    raster::Corner c{};
+    // Mostly on the view, sometimes well off it or degenerate.
+    const bool wild = random.next() % 16 == 0;
+    c.y = wild ? random.uniform(-5000, 5000) : random.uniform(0.5f, 239.5f);
+    c.a[raster::kX] = wild ? random.uniform(-5000, 5000) : random.uniform(0.5f, 319.5f);
+    c.a[raster::kU] = random.uniform(-600, 900);
+    c.a[raster::kV] = random.uniform(-600, 900);
+    for (int i : {raster::kR, raster::kG, raster::kB}) c.a[i] = random.uniform(0, 0.9999f);
+    c.a[raster::kQ] = 32767.0f / random.uniform(1, 2048);
+    if (random.next() % 64 == 0) c.a[random.next() % raster::kAttributes] = NAN;
+    c.row = raster::ceil16(raster::fix16(static_cast<float>(c.y)));
+    return c;
+}
+
+// Three corners ordered by row, as the fills hand them over.
+void orderCorners(raster::Corner (&c)[3]) {
+    if (c[1].row < c[0].row) std::swap(c[0], c[1]);
+    if (c[2].row < c[0].row) std::swap(c[0], c[2]);
+    if (c[2].row < c[1].row) std::swap(c[1], c[2]);
+}
+
+void expectSameSetup(bool drawsA, const raster::SpanSetup& a, bool drawsB,
+                     const raster::SpanSetup& b, const char* what, int round) {
+    ASSERT_EQ(drawsA, drawsB) << what << " round " << round;
+    if (!drawsA) return;
+    EXPECT_EQ(a.dr, b.dr);
+    EXPECT_EQ(a.dg, b.dg);
+    EXPECT_EQ(a.db, b.db);
+    EXPECT_EQ(a.dq, b.dq);
+    EXPECT_EQ(a.du, b.du);
+    EXPECT_EQ(a.dv, b.dv);
+    ASSERT_EQ(a.halfCount, b.halfCount) << what << " round " << round;
+    for (int h = 0; h < a.halfCount; ++h) {
+        EXPECT_EQ(a.halves[h].y, b.halves[h].y);
+        EXPECT_EQ(a.halves[h].rows, b.halves[h].rows);
+        EXPECT_EQ(std::memcmp(&a.halves[h].left, &b.halves[h].left, sizeof(raster::EdgeRecord)), 0)
+            << what << " round " << round << " half " << h << " left record";
+        EXPECT_EQ(std::memcmp(&a.halves[h].right, &b.halves[h].right, sizeof(raster::EdgeRecord)),
+                  0)
+            << what << " round " << round << " half " << h << " right record";
+    }
+}
+
+TEST(TriangleSetup, VectorFormMatchesTheScalarOneOnRandomTriangles) {
+#if !defined(__SSE2__)
+    GTEST_SKIP() << "no vector form on this processor";
+#else
+    TestRandom random(21);
+    int drawn = 0;
+    for (int round = 0; round < 20000; ++round) {
+        raster::Corner c[3] = {randomCorner(random), randomCorner(random), randomCorner(random)};
+        if (round % 50 == 0) c[1].y = c[0].y;  // a flat top
+        orderCorners(c);
+        raster::SpanSetup a{}, b{};
+        const bool drawsA = raster::scalar::setUpTextured(c[0], c[1], c[2], a);
+        const bool drawsB = raster::sse2::setUpTextured(c[0], c[1], c[2], b);
+        expectSameSetup(drawsA, a, drawsB, b, "textured", round);
+        drawn += drawsA;
+        raster::SpanSetup d{}, e{};
+        expectSameSetup(raster::scalar::setUpGouraud(c[0], c[1], c[2], d), d,
+                        raster::sse2::setUpGouraud(c[0], c[1], c[2], e), e, "gouraud", round);
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_GT(drawn, 10000) << "the random triangles should mostly draw";
+#endif
+}
+
+// --- Spans -------------------------------------------------------------------------------------
+
+struct SpanCase {
+    raster::SpanSetup setup;
+    std::vector<engine::Cell> cells;  // the cells before the spans
+};
+
+using SpanRoutine = void (*)(engine::View&, raster::EdgeRecord&, raster::EdgeRecord&, int32_t,
+                             int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
+                             const uint8_t*, const uint32_t*);
+
+TEST(TexturedSpans, EightAtATimeLeaveTheCellsAndRecordsOfThePlainForm) {
+    if (!raster::avx2::available()) GTEST_SKIP() << "no AVX2 on this processor";
+    TestRandom random(31);
+    std::vector<uint8_t> texels(65536);
+    uint32_t palette[256];
+    for (uint8_t& t : texels) t = static_cast<uint8_t>(random.next());
+    for (uint32_t& p : palette) p = random.next() & 0x00FFFFFF;
+    palette[0] = 0x00123456;
+    const struct {
+        const char* name;
+        SpanRoutine plain, wide;
+    } routines[] = {
+        {"replace", raster::scalar::spanTextured, raster::avx2::spanTextured},
+        {"add", raster::scalar::spanTexturedAdd, raster::avx2::spanTexturedAdd},
+        {"keyed", raster::scalar::spanTexturedKeyed, raster::avx2::spanTexturedKeyed},
+    };
+    // Views of the show's size and of odd sizes, so that spans meet the buffer's last cell.
+    const int sizes[][2] = {{320, 240}, {37, 23}, {8, 3}};
+    int pixelsCompared = 0;
+    for (int round = 0; round < 900; ++round) {
+        const int* size = sizes[round % 3];
+        raster::Corner c[3] = {randomCorner(random), randomCorner(random), randomCorner(random)};
+        for (raster::Corner& k : c) {
+            k.a[raster::kX] *= size[0] / 320.0;
+            k.y *= size[1] / 240.0;
+            k.row = raster::ceil16(raster::fix16(static_cast<float>(k.y)));
+            if (std::isnan(k.a[raster::kQ])) k.a[raster::kQ] = 100;
+        }
+        orderCorners(c);
+        raster::SpanSetup setup{};
+        if (!raster::scalar::setUpTextured(c[0], c[1], c[2], setup)) continue;
+        // Half the cells nearer than the triangle and half farther; some empty.
+        TestView plain(size[0], size[1]), wide(size[0], size[1]);
+        for (size_t i = 0; i < plain.cells.size(); ++i) {
+            const uint32_t r = random.next();
+            const uint32_t depth = r % 5 == 0 ? 0 : random.next();
+            plain.cells[i] = wide.cells[i] = {depth, random.next() & 0x00FFFFFF};
+        }
+        for (const auto& routine : routines) {
+            for (int h = 0; h < setup.halfCount; ++h) {
+                raster::SpanSetup::Half p = setup.halves[h], w = setup.halves[h];
+                routine.plain(*plain.view, p.left, p.right, p.y, p.rows, setup.dr, setup.dg,
+                              setup.db, setup.du, setup.dv, setup.dq, texels.data(), palette);
+                routine.wide(*wide.view, w.left, w.right, w.y, w.rows, setup.dr, setup.dg, setup.db,
+                             setup.du, setup.dv, setup.dq, texels.data(), palette);
+                ASSERT_EQ(std::memcmp(&p, &w, sizeof p), 0)
+                    << routine.name << " round " << round << ": the records walked apart";
+            }
+            for (size_t i = 0; i < plain.cells.size(); ++i) {
+                ASSERT_EQ(plain.cells[i].depth, wide.cells[i].depth)
+                    << routine.name << " round " << round << " cell " << i;
+                ASSERT_EQ(plain.cells[i].colour, wide.cells[i].colour)
+                    << routine.name << " round " << round << " cell " << i;
+            }
+            pixelsCompared += static_cast<int>(plain.cells.size());
+        }
+    }
+    EXPECT_GT(pixelsCompared, 300000);
+}
+
+// --- Sort --------------------------------------------------------------------------------------
+
+TEST(RenderListSort, CountingPassesGiveTheOrderOfTwelveOneBitPartitions) {
+    TestRandom random(41);
+    engine::Scene scene;
+    engine::initScene(scene);
+    for (int round = 0; round < 60; ++round) {
+        const int count =
+            round == 0 ? 0 : static_cast<int>(random.next() % engine::kMaxRenderEntries);
+        std::vector<engine::RenderEntry> want(count);
+        for (int i = 0; i < count; ++i) {
+            // Keys from the draw pass's range, with many ties, and a few with high bits set.
+            uint32_t key = 2 + random.next() % (round % 2 ? 60 : 4095);
+            if (random.next() % 32 == 0) key |= random.next() << 12;
+            want[i] = {key, static_cast<uint32_t>(i)};
+            scene.renderList[i] = want[i];
+        }
+        scene.renderCount = static_cast<uint16_t>(count);
+        // The reference: one stable partition per bit, set bits first, least significant first.
+        std::vector<engine::RenderEntry> next(count);
+        for (int bit = 0; bit < 12; ++bit) {
+            size_t k = 0;
+            for (const auto& e : want)
+                if (e.key >> bit & 1) next[k++] = e;
+            for (const auto& e : want)
+                if (!(e.key >> bit & 1)) next[k++] = e;
+            want.swap(next);
+        }
+        raster::sortRenderList(scene);
+        for (int i = 0; i < count; ++i) {
+            ASSERT_EQ(scene.renderList[i].id, want[i].id) << "round " << round << " entry " << i;
+            ASSERT_EQ(scene.renderList[i].key, want[i].key);
+        }
+    }
+    engine::releaseScene(scene);
+}
+
+}  // namespace
