@@ -130,6 +130,11 @@ TEST(LiveProgram, PlaysInAWindowAndEndsOnEscape) {
         "halt_on_error=0 suppressions=" LOCKSTEP_SOURCE_DIR "/tests/live/tsan.supp";
     environment.set("TSAN_OPTIONS", tsanOptions.c_str());
 #endif
+#ifdef __SANITIZE_ADDRESS__
+    // SDL's session-bus library keeps a few blocks past its shutdown, with stacks that cannot
+    // be told apart without slow unwinding; leaks are checked by the offline runs instead.
+    environment.set("ASAN_OPTIONS", "detect_leaks=0");
+#endif
     TempDir work;
     // Tick 350 is five seconds into the show, within the first scene.
     const ProgramRun run =
