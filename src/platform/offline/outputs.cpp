@@ -1,6 +1,8 @@
 #include "platform/offline/outputs.h"
 
 #include <png.h>
+#include <pthread.h>
+#include <signal.h>
 
 #include <cerrno>
 #include <cmath>
@@ -132,6 +134,13 @@ namespace {
 constexpr size_t kFramesInFlight = 4;
 
 void writerLoop(FrameOutput* output) {
+    // The signals that end a run are taken by the main thread, whose handler waits for this
+    // thread's file in flight; taken here, the handler would wait for itself.
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&ending, signalNumber);
+    pthread_sigmask(SIG_BLOCK, &ending, nullptr);
+
     std::vector<uint8_t> row;
     std::unique_lock<std::mutex> guard(output->lock);
     for (;;) {
@@ -147,10 +156,13 @@ void writerLoop(FrameOutput* output) {
         if (wanted) {
             const std::string path = framePath(output->dir, job.index);
             const std::string partPath = path + ".part";
-            partial::track(kPartialPng, partPath.c_str());
-            written = writePng(partPath, job.pixels.data(), job.width, job.height, row, error) &&
-                      renameInto(partPath, path, error);
-            partial::track(kPartialPng, nullptr);
+            // Refused only while a signal is ending the run: nothing more is written then.
+            if (partial::beginWorkerFile(kPartialPng, partPath.c_str())) {
+                written = writePng(partPath, job.pixels.data(), job.width, job.height, row,
+                                   error) &&
+                          renameInto(partPath, path, error);
+                partial::endWorkerFile(kPartialPng);
+            }
         }
 
         guard.lock();
