@@ -233,15 +233,25 @@ void timeStages(scenes::s3d::Stage& stage, uint32_t* pixels, EntryTimes& t) {
     raster::sortRenderList(scene);
     const double sort = threadMs() - at;
     static raster::LightSet lights;
+    static raster::DistanceCache distances;
+    uint32_t firstSlot[engine::kMaxMeshes + 1];
     at = threadMs();
     raster::gatherLights(scene, lights);
+    uint32_t slots = 0;
+    for (int m = 0; m < scene.meshCount; ++m) {
+        firstSlot[m] = slots;
+        slots += scene.meshes[m].vertexCount;
+    }
+    raster::beginPass(distances, slots, lights);
     for (int n = 0; n < scene.renderCount; ++n) {
         const uint32_t id = scene.renderList[n].id;
         engine::Mesh& mesh = scene.meshes[id >> 16];
         if ((mesh.flags & engine::MESH_KIND_MASK) != engine::MESH_TRIANGLES) continue;
         const engine::Face& face = mesh.faces[id & 0xFFFF];
-        raster::lightCorners(lights, mesh.vertices[face.a], mesh.vertices[face.b],
-                             mesh.vertices[face.c]);
+        const uint32_t base = firstSlot[id >> 16];
+        raster::lightCorners(lights, distances, {&mesh.vertices[face.a], base + face.a},
+                             {&mesh.vertices[face.b], base + face.b},
+                             {&mesh.vertices[face.c], base + face.c});
     }
     const double light = threadMs() - at;
     t.stages[EntryTimes::kSort].push_back(sort);

@@ -70,23 +70,51 @@ void lightCorners(const LightSet& lights, engine::Vertex& a, engine::Vertex& b, 
 
 }  // namespace scalar
 
+void beginPass(DistanceCache& cache, size_t slots, const LightSet& lights) {
+    // With few lights the square roots are cheap, and each corner's own are fewer still: it
+    // skips the lights behind its face, which a vertex's shared distances cannot. Measured on
+    // the show's scenes (5 to 29 lights), keeping distances pays from about a dozen lights on.
+    constexpr int kFewestLights = 12;
+    constexpr size_t kMostBytes = size_t(32) << 20;
+    const size_t stride = static_cast<size_t>(lights.padded);
+    cache.enabled = lights.count >= kFewestLights && slots * stride * sizeof(float) <= kMostBytes;
+    if (!cache.enabled) return;
+    cache.stride = static_cast<int>(stride);
+    if (cache.inverse.size() < slots * stride) cache.inverse.resize(slots * stride);
+    if (cache.pass.size() < slots) {
+        cache.pass.assign(slots, 0);
+        cache.current = 0;
+    }
+    if (++cache.current == 0) {
+        // After four billion passes the stamps start again; none may look current.
+        std::fill(cache.pass.begin(), cache.pass.end(), 0u);
+        cache.current = 1;
+    }
+}
+
 namespace {
 
-using CornerLighting = void (*)(const LightSet&, engine::Vertex&, engine::Vertex&, engine::Vertex&);
+using CornerLighting = void (*)(const LightSet&, DistanceCache&, LitCorner, LitCorner, LitCorner);
 
-CornerLighting chooseForm() {
 #if defined(__SSE2__)
+CornerLighting chooseForm() {
     return avx2::available() ? avx2::lightCorners : sse2::lightCorners;
-#else
-    return scalar::lightCorners;
-#endif
 }
+#else
+void scalarForm(const LightSet& lights, DistanceCache&, LitCorner a, LitCorner b, LitCorner c) {
+    scalar::lightCorners(lights, *a.vertex, *b.vertex, *c.vertex);
+}
+CornerLighting chooseForm() {
+    return scalarForm;
+}
+#endif
 
 }  // namespace
 
-void lightCorners(const LightSet& lights, engine::Vertex& a, engine::Vertex& b, engine::Vertex& c) {
+void lightCorners(const LightSet& lights, DistanceCache& cache, LitCorner a, LitCorner b,
+                  LitCorner c) {
     static const CornerLighting form = chooseForm();
-    form(lights, a, b, c);
+    form(lights, cache, a, b, c);
 }
 
 }  // namespace raster

@@ -4,7 +4,9 @@
 // the renderer's busiest arithmetic: the lights are taken several at a time, each light's
 // contribution is masked rather than branched on, and the three corners' sums run side by side.
 // Each light's contribution is still added in light order, as the scalar form adds it.
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "engine/scene.h"
 
@@ -27,20 +29,48 @@ struct LightSet {
 
 void gatherLights(const engine::Scene& scene, LightSet& lights);
 
-// Overwrites the light of a, b and c with the light each receives from every light of the set;
-// the same vertex may be passed more than once.
-void lightCorners(const LightSet& lights, engine::Vertex& a, engine::Vertex& b, engine::Vertex& c);
+// The reciprocal distance from a vertex to each light, rounded to a float as the lighting rounds
+// it, kept for one pass: a vertex that several drawn faces share (three or four on average in the
+// show's scenes) has its square roots and divisions done once. Vertices are known by a slot
+// number, unique within the pass.
+struct DistanceCache {
+    std::vector<uint32_t> pass;  // per slot: the pass its distances were worked out in
+    std::vector<float> inverse;  // per slot: `stride` values, one per light of the padded set
+    int stride = 0;
+    uint32_t current = 0;
+    bool enabled = false;
+};
+
+// Starts a pass over `slots` vertices with these lights: distances of earlier passes are
+// forgotten. The cache is used only where it pays, with a dozen lights or more, and grows when a
+// scene larger than any before is drawn (so not in a steady run of frames); a scene too large
+// for a sensible cache (over 32 MB of distances) is lit without one.
+void beginPass(DistanceCache& cache, size_t slots, const LightSet& lights);
+
+// A corner to light: its vertex and the vertex's slot.
+struct LitCorner {
+    engine::Vertex* vertex;
+    uint32_t slot;
+};
+
+// Overwrites the light of the three corners with the light each receives from every light of
+// the set; the same vertex may be passed more than once.
+void lightCorners(const LightSet& lights, DistanceCache& cache, LitCorner a, LitCorner b,
+                  LitCorner c);
 
 // The forms lightCorners chooses between; all give the same bits. The scalar one lights the
-// three corners one after the other with engine::accumulateVertexLight's own arithmetic.
+// three corners one after the other with engine::accumulateVertexLight's own arithmetic and
+// keeps no distances.
 namespace scalar {
 void lightCorners(const LightSet& lights, engine::Vertex& a, engine::Vertex& b, engine::Vertex& c);
 }
 namespace sse2 {
-void lightCorners(const LightSet& lights, engine::Vertex& a, engine::Vertex& b, engine::Vertex& c);
+void lightCorners(const LightSet& lights, DistanceCache& cache, LitCorner a, LitCorner b,
+                  LitCorner c);
 }
 namespace avx2 {
-void lightCorners(const LightSet& lights, engine::Vertex& a, engine::Vertex& b, engine::Vertex& c);
+void lightCorners(const LightSet& lights, DistanceCache& cache, LitCorner a, LitCorner b,
+                  LitCorner c);
 }
 
 }  // namespace raster

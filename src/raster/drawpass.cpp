@@ -24,8 +24,11 @@ using engine::View;
 // corners of the last clipped face.
 ClipVertex clipPolygons[2][kMaxClipVertices];
 Vertex projected[kMaxClipVertices];
-// The scene's lights, gathered once per pass for the corner lighting.
+// The scene's lights, gathered once per pass for the corner lighting, the distances from
+// vertices to them, and each mesh's first vertex slot in that cache.
 LightSet passLights;
+DistanceCache passDistances;
+uint32_t firstSlot[engine::kMaxMeshes + 1];
 
 // The planes in the order faces are cut against them.
 constexpr uint32_t kClipOrder[] = {engine::CLIP_RIGHT, engine::CLIP_BOTTOM, engine::CLIP_LEFT,
@@ -106,7 +109,7 @@ void project(const View& view, const ClipVertex& c, bool textured, Vertex& out) 
     }
 }
 
-void drawFace(View& view, Mesh& mesh, Face& face) {
+void drawFace(View& view, Mesh& mesh, uint32_t meshSlot, Face& face) {
     Vertex& a = mesh.vertices[face.a];
     Vertex& b = mesh.vertices[face.b];
     Vertex& c = mesh.vertices[face.c];
@@ -116,8 +119,11 @@ void drawFace(View& view, Mesh& mesh, Face& face) {
         b.normal = face.normal;
         c.normal = face.normal;
     }
-    // Every drawn face lights its corners afresh, shared corners included.
-    lightCorners(passLights, a, b, c);
+    // Every drawn face lights its corners afresh, shared corners included (only their distances
+    // to the lights are kept for the pass).
+    const uint32_t base = firstSlot[meshSlot];
+    lightCorners(passLights, passDistances, {&a, base + face.a}, {&b, base + face.b},
+                 {&c, base + face.c});
 
     const bool textured = (mesh.flags & engine::MESH_TEXTURED) != 0;
     clipUnion = a.clipFlags | b.clipFlags | c.clipFlags;
@@ -246,6 +252,14 @@ void sortRenderList(Scene& scene) {
 void drawScene(Scene& scene, View& view) {
     sortRenderList(scene);
     gatherLights(scene, passLights);
+    const size_t meshCount = std::min<size_t>(
+        {scene.meshCount, scene.meshes.size(), static_cast<size_t>(engine::kMaxMeshes)});
+    uint32_t slots = 0;
+    for (size_t m = 0; m < meshCount; ++m) {
+        firstSlot[m] = slots;
+        slots += static_cast<uint32_t>(vertexCountOf(scene.meshes[m]));
+    }
+    beginPass(passDistances, slots, passLights);
     const size_t count =
         std::min<size_t>({scene.renderCount, scene.renderList.size(), scene.renderScratch.size()});
 
@@ -264,7 +278,7 @@ void drawScene(Scene& scene, View& view) {
         Face* face = faceOf(scene, scene.renderList[n].id, mesh);
         if (face == nullptr || meshKind(*mesh) != engine::MESH_TRIANGLES) continue;
         if (face->material != nullptr && face->material->transparency == 50) continue;
-        drawFace(view, *mesh, *face);
+        drawFace(view, *mesh, scene.renderList[n].id >> 16, *face);
     }
     // Pass 2: the half-transparent faces and the flares, which blend with what lies behind.
     for (size_t n = 0; n < count; ++n) {
@@ -275,7 +289,7 @@ void drawScene(Scene& scene, View& view) {
         switch (meshKind(*mesh)) {
             case engine::MESH_TRIANGLES:
                 if (face->material != nullptr && face->material->transparency == 50) {
-                    drawFace(view, *mesh, *face);
+                    drawFace(view, *mesh, id >> 16, *face);
                 }
                 break;
             case engine::MESH_LIGHTPOINTS:

@@ -101,10 +101,27 @@ LOCKSTEP_AVX2 void spanRows(engine::View& view, EdgeRecord& left, EdgeRecord& ri
     const auto* texelWords = reinterpret_cast<const int*>(texels);
     const auto* paletteWords = reinterpret_cast<const int*>(palette);
 
+    // The records in locals (the cells written below cannot alias them), and each attribute's
+    // eight lanes at the left edge, stepped row by row along with the edge.
+    EdgeRecord l = left;
+    EdgeRecord rEdge = right;
+    __m256i uRow = _mm256_add_epi32(splat(static_cast<uint32_t>(l.u)), uLanes);
+    __m256i vRow = _mm256_add_epi32(splat(static_cast<uint32_t>(l.v)), vLanes);
+    __m256i rRow = _mm256_add_epi32(splat(static_cast<uint32_t>(l.r)), rLanes);
+    __m256i gRow = _mm256_add_epi32(splat(static_cast<uint32_t>(l.g)), gLanes);
+    __m256i bRow = _mm256_add_epi32(splat(static_cast<uint32_t>(l.b)), bLanes);
+    __m256i qRow = _mm256_add_epi32(splat(static_cast<uint32_t>(l.q)), qLanes);
+    const __m256i uDown = splat(static_cast<uint32_t>(l.du)),
+                  vDown = splat(static_cast<uint32_t>(l.dv));
+    const __m256i rDown = splat(static_cast<uint32_t>(l.dr)),
+                  gDown = splat(static_cast<uint32_t>(l.dg));
+    const __m256i bDown = splat(static_cast<uint32_t>(l.db)),
+                  qDown = splat(static_cast<uint32_t>(l.dq));
+
     engine::Cell* row = view.rows[y];
     for (; rows > 0; --rows, row += width) {
-        int32_t x0 = ceil16(left.x);
-        int32_t x1 = ceil16(right.x);
+        int32_t x0 = ceil16(l.x);
+        int32_t x1 = ceil16(rEdge.x);
         if (x1 > width) x1 = width;
         uint32_t skip = 0;
         if (x0 < 0) {
@@ -112,18 +129,16 @@ LOCKSTEP_AVX2 void spanRows(engine::View& view, EdgeRecord& left, EdgeRecord& ri
             x0 = 0;
         }
         if (x1 - x0 > 0) {
-            __m256i u =
-                _mm256_add_epi32(splat(static_cast<uint32_t>(left.u) + uStep * skip), uLanes);
-            __m256i v =
-                _mm256_add_epi32(splat(static_cast<uint32_t>(left.v) + vStep * skip), vLanes);
-            __m256i r =
-                _mm256_add_epi32(splat(static_cast<uint32_t>(left.r) + rStep * skip), rLanes);
-            __m256i g =
-                _mm256_add_epi32(splat(static_cast<uint32_t>(left.g) + gStep * skip), gLanes);
-            __m256i b =
-                _mm256_add_epi32(splat(static_cast<uint32_t>(left.b) + bStep * skip), bLanes);
-            __m256i q =
-                _mm256_add_epi32(splat(static_cast<uint32_t>(left.q) + qStep * skip), qLanes);
+            __m256i u = uRow, v = vRow, r = rRow, g = gRow, b = bRow, q = qRow;
+            if (skip != 0) {
+                // Columns left of the view (never reached by the draw pass) are stepped over.
+                u = _mm256_add_epi32(u, splat(uStep * skip));
+                v = _mm256_add_epi32(v, splat(vStep * skip));
+                r = _mm256_add_epi32(r, splat(rStep * skip));
+                g = _mm256_add_epi32(g, splat(gStep * skip));
+                b = _mm256_add_epi32(b, splat(bStep * skip));
+                q = _mm256_add_epi32(q, splat(qStep * skip));
+            }
             engine::Cell* cell = row + x0;
             for (int32_t remaining = x1 - x0; remaining > 0; remaining -= 8, cell += 8) {
                 // Lanes past the span's end are neither read nor written.
@@ -171,15 +186,23 @@ LOCKSTEP_AVX2 void spanRows(engine::View& view, EdgeRecord& left, EdgeRecord& ri
                 q = _mm256_add_epi32(q, q8);
             }
         }
-        left.x = wrapAdd(left.x, left.dx);
-        right.x = wrapAdd(right.x, right.dx);
-        left.u = wrapAdd(left.u, left.du);
-        left.v = wrapAdd(left.v, left.dv);
-        left.r = wrapAdd(left.r, left.dr);
-        left.g = wrapAdd(left.g, left.dg);
-        left.b = wrapAdd(left.b, left.db);
-        left.q = wrapAdd(left.q, left.dq);
+        l.x = wrapAdd(l.x, l.dx);
+        rEdge.x = wrapAdd(rEdge.x, rEdge.dx);
+        l.u = wrapAdd(l.u, l.du);
+        l.v = wrapAdd(l.v, l.dv);
+        l.r = wrapAdd(l.r, l.dr);
+        l.g = wrapAdd(l.g, l.dg);
+        l.b = wrapAdd(l.b, l.db);
+        l.q = wrapAdd(l.q, l.dq);
+        uRow = _mm256_add_epi32(uRow, uDown);
+        vRow = _mm256_add_epi32(vRow, vDown);
+        rRow = _mm256_add_epi32(rRow, rDown);
+        gRow = _mm256_add_epi32(gRow, gDown);
+        bRow = _mm256_add_epi32(bRow, bDown);
+        qRow = _mm256_add_epi32(qRow, qDown);
     }
+    left = l;
+    right = rEdge;
 }
 
 }  // namespace

@@ -92,21 +92,42 @@ uint16_t nextCountdown() {
 void buildRippleTable(std::vector<RippleRecord>& table, long double falloff,
                       const uint8_t* distanceMap) {
     table.resize(kScreenPixels);
-    RippleRecord* record = table.data();
-    for (int y = 0; y < kScreenHeight; ++y) {
-        const int ry = y - kCentreY;
-        for (int x = 0; x < kScreenWidth; ++x, ++record) {
-            const int rx = x - kCentreX;
-            const float d =
-                static_cast<float>(std::sqrt(static_cast<long double>(ry * ry + rx * rx)));
-            const float f = static_cast<float>(std::exp(d / falloff + 0.1) / 1.5L);
-            record->distance = distanceMap != nullptr ? distanceMap[y * kScreenWidth + x]
-                                                      : static_cast<uint8_t>(static_cast<int>(d));
+    // Everything but the map's byte depends on the offsets from the centre only through their
+    // sizes: d and f on a^2 + b^2, and a factor's sign on its offset's (trunc(-a / f) is
+    // -trunc(a / f)). So each quadrant point is worked out once and written to the up to four
+    // pixels it stands for, and d and f once per sum of squares.
+    constexpr int kMostRows = kScreenHeight - kCentreY;    // a = |y - 120| up to 120
+    constexpr int kMostColumns = kScreenWidth - kCentreX;  // b = |x - 160| up to 160
+    std::vector<float> distanceOf(kMostRows * kMostRows + kMostColumns * kMostColumns + 1, -1.0f);
+    std::vector<float> scaleOf(distanceOf.size());
+    RippleRecord* records = table.data();
+    for (int a = 0; a <= kMostRows; ++a) {
+        for (int b = 0; b <= kMostColumns; ++b) {
+            const int q = a * a + b * b;
+            if (distanceOf[q] < 0.0f) {
+                const float d = static_cast<float>(std::sqrt(static_cast<long double>(q)));
+                distanceOf[q] = d;
+                scaleOf[q] = static_cast<float>(std::exp(d / falloff + 0.1) / 1.5L);
+            }
+            const float d = distanceOf[q];
+            const long double f = scaleOf[q];
             // Both factors stay within a signed byte: at most 29 for falloff 60, 79 for 160.
-            record->rowFactor =
-                static_cast<int8_t>(static_cast<int>(ry / static_cast<long double>(f)));
-            record->columnFactor =
-                static_cast<int8_t>(static_cast<int>(rx / static_cast<long double>(f)));
+            const int row = static_cast<int>(a / f);
+            const int column = static_cast<int>(b / f);
+            const uint8_t distance = static_cast<uint8_t>(static_cast<int>(d));
+            // Each sign once: an offset of 0 has only the one.
+            for (int ry = a, ySigns = a == 0 ? 1 : 2; ySigns > 0; --ySigns, ry = -a) {
+                const int y = kCentreY + ry;
+                if (y < 0 || y >= kScreenHeight) continue;
+                for (int rx = b, xSigns = b == 0 ? 1 : 2; xSigns > 0; --xSigns, rx = -b) {
+                    const int x = kCentreX + rx;
+                    if (x < 0 || x >= kScreenWidth) continue;
+                    const int i = y * kScreenWidth + x;
+                    records[i].distance = distanceMap != nullptr ? distanceMap[i] : distance;
+                    records[i].rowFactor = static_cast<int8_t>(ry < 0 ? -row : row);
+                    records[i].columnFactor = static_cast<int8_t>(rx < 0 ? -column : column);
+                }
+            }
         }
     }
 }

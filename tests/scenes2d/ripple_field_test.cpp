@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
@@ -101,6 +102,29 @@ TEST(RippleTable, DistancesAndFactors) {
     for (const RippleRecord& r : table)
         largest = std::max({largest, std::abs(r.rowFactor), std::abs(r.columnFactor)});
     EXPECT_EQ(largest, 79);
+}
+
+TEST(RippleTable, EveryRecordFollowsItsPixelsOwnFormula) {
+    // The table is built once per quadrant point; each pixel must still get exactly what its
+    // own offsets give, signs and the centre row and column included.
+    for (const long double falloff : {60.0L, 160.0L}) {
+        std::vector<RippleRecord> table;
+        scenes::buildRippleTable(table, falloff, nullptr);
+        for (int y = 0; y < 240; ++y) {
+            for (int x = 0; x < 320; ++x) {
+                const int ry = y - 120, rx = x - 160;
+                const float d =
+                    static_cast<float>(std::sqrt(static_cast<long double>(ry * ry + rx * rx)));
+                const float f = static_cast<float>(std::exp(d / falloff + 0.1) / 1.5L);
+                const RippleRecord& got = table[y * 320 + x];
+                ASSERT_EQ(got.distance, static_cast<uint8_t>(static_cast<int>(d))) << x << "," << y;
+                ASSERT_EQ(got.rowFactor, static_cast<int>(ry / static_cast<long double>(f)))
+                    << x << "," << y;
+                ASSERT_EQ(got.columnFactor, static_cast<int>(rx / static_cast<long double>(f)))
+                    << x << "," << y;
+            }
+        }
+    }
 }
 
 // A plane with a black border around a 320 x 240 picture whose pixels name their position.
