@@ -157,11 +157,14 @@ double threadMs() {
 }
 
 // The least of `repeats` runs of one frame at the clock's tick: what other processes do to the
-// caches only ever adds time, so the least is the frame's own cost.
-double timeFrame(int index, int repeats) {
+// caches only ever adds time, so the least is the frame's own cost. A frame that still comes
+// out well above `typical` (the entry's recent median) is run up to `retries` more times, so
+// that a burst of other work on the machine is not taken for a slow frame.
+double timeFrame(int index, int repeats, double typical, int retries) {
     tour::keepOwedWork();
     double best = 1e30;
-    for (int r = 0; r < repeats; ++r) {
+    for (int r = 0; r < repeats + retries; ++r) {
+        if (r >= repeats && best <= 1.25 * typical) break;
         tour::restoreOwedWork();
         const double start = threadMs();
         tour::frame(index);
@@ -291,7 +294,12 @@ int frameTable(uint32_t step, const std::string& only) {
             tour::enter(i);
             if (tick == e.firstFrame) t.enterMs = threadMs() - start;
             tour::catchUp(i);
-            t.frames.push_back(timeFrame(i, 3));
+            // The median of the entry's last frames stands for a typical one.
+            const size_t recent = std::min<size_t>(t.frames.size(), 32);
+            const double typical =
+                recent == 0 ? 1e30
+                            : median(std::vector<double>(t.frames.end() - recent, t.frames.end()));
+            t.frames.push_back(timeFrame(i, 3, typical, 12));
             t.ticks.push_back(tick);
             if (scenes::s3d::Stage* stage = tour::stage(i)) {
                 t.listed.push_back(stage->scene.renderCount);
