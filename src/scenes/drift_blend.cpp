@@ -70,11 +70,21 @@ __attribute__((target("avx2"))) void blendSpriteRow(uint32_t* out, const uint32_
     const auto* words = reinterpret_cast<const int*>(pixels);
     int i = 0;
     for (; i + 8 <= count; i += 8) {
-        const __m256i at = _mm256_min_epu32(
-            _mm256_add_epi32(base,
-                             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(offsets + i))),
-            limit);
-        const __m256i t = _mm256_i32gather_epi32(words, at, 4);
+        const __m256i step = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(offsets + i));
+        const size_t first = index + static_cast<size_t>(offsets[i]);
+        __m256i t;
+        if (offsets[i + 7] - offsets[i] <= 7 && first + 8 <= last + 1) {
+            // The eight pixels show at most eight neighbouring image pixels (a sprite drawn
+            // at least as wide as the image steps one pixel at a time): one load and a
+            // shuffle, where a gather would be several times slower.
+            const __m256i near =
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels + first));
+            t = _mm256_permutevar8x32_epi32(near,
+                                            _mm256_sub_epi32(step, _mm256_set1_epi32(offsets[i])));
+        } else {
+            const __m256i at = _mm256_min_epu32(_mm256_add_epi32(base, step), limit);
+            t = _mm256_i32gather_epi32(words, at, 4);
+        }
         __m256i* frame = reinterpret_cast<__m256i*>(out + i);
         _mm256_storeu_si256(frame, screen8(_mm256_loadu_si256(frame), t));
     }
