@@ -72,12 +72,19 @@ void spanTexturedKeyed(engine::View& view, EdgeRecord& left, EdgeRecord& right, 
                        int32_t rows, int32_t dr, int32_t dg, int32_t db, int32_t du, int32_t dv,
                        int32_t dq, const uint8_t* texels, const uint32_t* palette);
 
-// Texel colour 0x00RRGGBB times the light fractions (the low 16 bits of each 16.16 light value;
-// an integer part is ignored, so a light that drifts past 1.0 wraps within its own channel).
+// A 16.16 light value (1.0 = 0x10000) as the fraction the pixel uses. The vertices are clamped
+// below 1.0, but rounding in the steps can carry a value a little past 1.0 or below 0 along a
+// span; it is held at the end of the range rather than wrapped round to the other end, which
+// would put a black pixel in a fully lit area (or a bright one in a dark area).
+inline uint32_t lightFraction(int32_t v) {
+    return static_cast<uint32_t>(v < 0 ? 0 : (v > 0xFFFF ? 0xFFFF : v));
+}
+
+// Texel colour 0x00RRGGBB times the light fractions: (2 x C x (L >> 1)) >> 16 per channel.
 inline uint32_t modulate(uint32_t texel, int32_t r, int32_t g, int32_t b) {
-    const uint32_t lr = (static_cast<uint32_t>(r) & 0xFFFFu) >> 1;
-    const uint32_t lg = (static_cast<uint32_t>(g) & 0xFFFFu) >> 1;
-    const uint32_t lb = (static_cast<uint32_t>(b) & 0xFFFFu) >> 1;
+    const uint32_t lr = lightFraction(r) >> 1;
+    const uint32_t lg = lightFraction(g) >> 1;
+    const uint32_t lb = lightFraction(b) >> 1;
     const uint32_t cr = (texel >> 16) & 0xFFu;
     const uint32_t cg = (texel >> 8) & 0xFFu;
     const uint32_t cb = texel & 0xFFu;

@@ -6,27 +6,9 @@ namespace raster {
 
 namespace {
 
-// The three colour channels travel as 16-bit fractions in lanes of one 64-bit word: blue in
-// bits 0-15, green in 16-31, red in 32-47, the top lane unused. Each lane wraps on its own, so
-// a channel that rounding carries past 1.0 or below 0 wraps instead of bleeding into the next.
-constexpr uint64_t kLaneTopBits = 0x8000800080008000ull;
-
-inline uint64_t packLanes(int32_t r, int32_t g, int32_t b) {
-    return (static_cast<uint64_t>(static_cast<uint32_t>(b) & 0xFFFFu)) |
-           (static_cast<uint64_t>(static_cast<uint32_t>(g) & 0xFFFFu) << 16) |
-           (static_cast<uint64_t>(static_cast<uint32_t>(r) & 0xFFFFu) << 32);
-}
-
-// Four 16-bit adds in one: the top bit of each lane is added apart so no carry crosses lanes.
-inline uint64_t addLanes(uint64_t a, uint64_t b) {
-    return ((a & ~kLaneTopBits) + (b & ~kLaneTopBits)) ^ ((a ^ b) & kLaneTopBits);
-}
-
-// The high byte of each lane, as 0x00RRGGBB.
-inline uint32_t lanesToColour(uint64_t lanes) {
-    return static_cast<uint32_t>(((lanes >> 8) & 0xFFu) | ((lanes >> 16) & 0xFF00u) |
-                                 ((lanes >> 24) & 0xFF0000u));
-}
+// A channel's pixel byte: bits 8-15 of its 16.16 value, held at 0 and 0xFF where rounding in
+// the steps has carried the value a little below 0 or past 1.0 (see lightFraction).
+inline uint32_t channelByte(int32_t v) { return lightFraction(v) >> 8; }
 
 // Per-channel (a + b) >> 1 without carries between channels.
 inline uint32_t averageColour(uint32_t a, uint32_t b) {
@@ -38,7 +20,6 @@ void spanRows(engine::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y
               int32_t dr, int32_t dg, int32_t db, int32_t dq) {
     if (!clipSpanRows(view, left, right, y, rows)) return;
     const int32_t width = view.width;
-    const uint64_t colourStep = packLanes(dr, dg, db);
     const uint32_t depthStep = static_cast<uint32_t>(dq);
     engine::Cell* row = view.rows[y];
     for (; rows > 0; --rows, row += width) {
@@ -52,15 +33,16 @@ void spanRows(engine::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y
             x0 = 0;
         }
         if (x1 - x0 > 0) {
-            uint64_t colour =
-                packLanes(wrapAdd(left.r, wrapMul(dr, skip)), wrapAdd(left.g, wrapMul(dg, skip)),
-                          wrapAdd(left.b, wrapMul(db, skip)));
+            int32_t r = wrapAdd(left.r, wrapMul(dr, skip));
+            int32_t g = wrapAdd(left.g, wrapMul(dg, skip));
+            int32_t b = wrapAdd(left.b, wrapMul(db, skip));
             uint32_t q = static_cast<uint32_t>(left.q) + depthStep * skip;
             engine::Cell* cell = row + x0;
             engine::Cell* const end = row + x1;
-            for (; cell != end; ++cell, colour = addLanes(colour, colourStep), q += depthStep) {
+            for (; cell != end; ++cell, r = wrapAdd(r, dr), g = wrapAdd(g, dg),
+                                b = wrapAdd(b, db), q += depthStep) {
                 if (q < cell->depth) continue;  // nearer pixels win; ties go to the later one
-                uint32_t c = lanesToColour(colour);
+                uint32_t c = (channelByte(r) << 16) | (channelByte(g) << 8) | channelByte(b);
                 if (kAverage) c = averageColour(c, cell->colour);
                 cell->depth = q;
                 cell->colour = c;

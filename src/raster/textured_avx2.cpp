@@ -30,6 +30,12 @@ LOCKSTEP_AVX2 inline __m256i splat(uint32_t v) {
 LOCKSTEP_AVX2 inline __m256i modulateLanes(__m256i colour, __m256i r, __m256i g, __m256i b) {
     const __m256i byte = _mm256_set1_epi32(0xFF);
     const __m256i fraction = _mm256_set1_epi32(0xFFFE);
+    // Held within 0 .. 0xFFFF as lightFraction holds the scalar form's.
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i full = _mm256_set1_epi32(0xFFFF);
+    r = _mm256_min_epi32(_mm256_max_epi32(r, zero), full);
+    g = _mm256_min_epi32(_mm256_max_epi32(g, zero), full);
+    b = _mm256_min_epi32(_mm256_max_epi32(b, zero), full);
     const __m256i blue =
         _mm256_mulhi_epu16(_mm256_and_si256(colour, byte), _mm256_and_si256(b, fraction));
     const __m256i green = _mm256_mulhi_epu16(_mm256_and_si256(_mm256_srli_epi32(colour, 8), byte),

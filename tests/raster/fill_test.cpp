@@ -5,6 +5,7 @@
 #include <limits>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "raster/fill.h"
 #include "raster/raster.h"
@@ -216,7 +217,7 @@ TEST(GouraudFill, HalfTransparentMaterialAveragesWithTheCell) {
     }
 }
 
-TEST(SpanGouraud, ColourLanesWrapOnTheirOwnAndHiddenPixelsStillStep) {
+TEST(SpanGouraud, ChannelsHoldAtTheEndsOfTheirRangeAndHiddenPixelsStillStep) {
     TestView v(8, 2);
     v.at(1, 0).depth = 0x200;  // nearer than the span: hidden
     raster::EdgeRecord left{};
@@ -225,21 +226,41 @@ TEST(SpanGouraud, ColourLanesWrapOnTheirOwnAndHiddenPixelsStillStep) {
     left.dx = 0x10000;
     right.x = 4 << 16;
     right.dx = 0x10000;
-    left.b = 0xFFC0;  // just below full, rising: wraps to 0 on its second step
+    left.b = 0xFFC0;  // just below full, rising: past 1.0 from its first step on
     left.g = 0x80FF;  // a carry out of blue would show as 0x81 here
-    left.r = 0x0010;  // falling: wraps to the top of its lane
+    left.r = 0x0010;  // falling: below 0 from its first step on
     left.q = 0x100;
     left.dq = 1;
     raster::spanGouraud(*v.view, left, right, 0, 2, -0x20, 0, 0x40, 0);
     EXPECT_EQ(v.at(0, 0).colour, 0x0080FFu);
     EXPECT_EQ(v.at(1, 0).colour, 0u) << "hidden";
-    EXPECT_EQ(v.at(2, 0).colour, 0xFF8000u) << "both lanes wrapped, green untouched";
-    EXPECT_EQ(v.at(3, 0).colour, 0xFF8000u);
+    EXPECT_EQ(v.at(2, 0).colour, 0x0080FFu) << "held at full and at 0, not wrapped round";
+    EXPECT_EQ(v.at(3, 0).colour, 0x0080FFu);
     EXPECT_EQ(v.at(4, 0).depth, 0u) << "the right edge's column is not drawn";
     EXPECT_EQ(v.at(1, 1).colour, 0x0080FFu) << "the second row starts one column right";
     EXPECT_EQ(v.at(1, 1).depth, 0x101u) << "with the left edge's depth stepped once";
     EXPECT_EQ(left.x, 2 << 16) << "both records were advanced past the two rows";
     EXPECT_EQ(right.x, 6 << 16);
+}
+
+TEST(SpanTextured, LightHeldAtTheEndsOfItsRangeAlongASpan) {
+    // A white texel everywhere; blue's light rises past 1.0 and red's falls below 0 along the
+    // row. Wrapped round, a fully lit pixel would turn black and a dark one bright.
+    std::vector<uint8_t> texels(65536, 1);
+    uint32_t palette[256] = {};
+    palette[1] = 0xFFFFFFu;
+    TestView v(16, 1);  // wide enough for the eight-cell form too
+    raster::EdgeRecord left{};
+    raster::EdgeRecord right{};
+    right.x = 12 << 16;
+    left.b = 0xFFC0;
+    left.g = 0x8000;
+    left.r = 0x0010;
+    left.q = 0x100;
+    raster::spanTextured(*v.view, left, right, 0, 1, -0x20, 0, 0x40, 0, 0, 0, texels.data(),
+                         palette);
+    // Full light gives C - 1 (254), half gives 127, none gives 0.
+    for (int x = 0; x < 12; ++x) EXPECT_EQ(v.at(x, 0).colour, 0x007FFEu) << x;
 }
 
 TEST(GouraudFill, DrawsOnlyTheVisiblePartOfATriangleOutsideTheView) {
