@@ -32,9 +32,10 @@ bool indicesValid(const Face& face, size_t vertexCount) {
 
 constexpr Vec3 kNoDirection = {1.0f, 0.0f, 0.0f};
 
-}  // namespace
-
-void computeFaceNormals(Scene& scene) {
+// Calls each(face, a, b, c) with the corner positions of every face of every triangle mesh, and
+// broken(face) for a face naming a vertex its mesh does not have.
+template <typename Each, typename Broken>
+void forEachFace(Scene& scene, Each&& each, Broken&& broken) {
     for (size_t m = 0; m < meshesInUse(scene); ++m) {
         Mesh& mesh = scene.meshes[m];
         if (!isTriangleMesh(mesh)) continue;
@@ -44,12 +45,21 @@ void computeFaceNormals(Scene& scene) {
         for (size_t i = 0; i < faceCount; ++i) {
             Face& face = mesh.faces[i];
             if (!indicesValid(face, vertexCount)) {
-                face.normal = kNoDirection;
+                broken(face);
                 continue;
             }
-            const Vec3& a = vertices[face.a].position;
-            const Vec3& b = vertices[face.b].position;
-            const Vec3& c = vertices[face.c].position;
+            each(face, vertices[face.a].position, vertices[face.b].position,
+                 vertices[face.c].position);
+        }
+    }
+}
+
+}  // namespace
+
+void computeFaceNormals(Scene& scene) {
+    forEachFace(
+        scene,
+        [](Face& face, const Vec3& a, const Vec3& b, const Vec3& c) {
             const double abx = double(b.x) - a.x, aby = double(b.y) - a.y, abz = double(b.z) - a.z;
             const double acx = double(c.x) - a.x, acy = double(c.y) - a.y, acz = double(c.z) - a.z;
             const float nx = static_cast<float>(aby * acz - abz * acy);
@@ -64,8 +74,8 @@ void computeFaceNormals(Scene& scene) {
             } else {
                 face.normal = kNoDirection;
             }
-        }
-    }
+        },
+        [](Face& face) { face.normal = kNoDirection; });
 }
 
 void computeVertexNormals(Scene& scene) {
@@ -104,26 +114,16 @@ void computeVertexNormals(Scene& scene) {
 }
 
 void computeFaceCentres(Scene& scene) {
-    for (size_t m = 0; m < meshesInUse(scene); ++m) {
-        Mesh& mesh = scene.meshes[m];
-        if (!isTriangleMesh(mesh)) continue;
-        const Vertex* vertices = mesh.vertices.data();
-        const size_t vertexCount = verticesOf(mesh);
-        const size_t faceCount = facesOf(mesh);
-        for (size_t i = 0; i < faceCount; ++i) {
-            Face& face = mesh.faces[i];
-            if (!indicesValid(face, vertexCount)) {
-                face.centre = {0.0f, 0.0f, 0.0f};
-                continue;
-            }
-            const Vec3& a = vertices[face.a].position;
-            const Vec3& b = vertices[face.b].position;
-            const Vec3& c = vertices[face.c].position;
+    forEachFace(
+        scene,
+        [](Face& face, const Vec3& a, const Vec3& b, const Vec3& c) {
             face.centre = {static_cast<float>((double(a.x) + b.x + c.x) / 3.0),
                            static_cast<float>((double(a.y) + b.y + c.y) / 3.0),
                            static_cast<float>((double(a.z) + b.z + c.z) / 3.0)};
-        }
-    }
+        },
+        [](Face& face) {
+            face.centre = {0.0f, 0.0f, 0.0f};
+        });
 }
 
 void accumulateVertexLight(const Scene& scene, Vertex& vertex) {

@@ -35,6 +35,26 @@ inline int32_t ceil16(int32_t v) {
     return static_cast<int32_t>(static_cast<uint32_t>(v) + 0xFFFFu) >> 16;
 }
 
+// The columns [x0, x1) that a span row between the two edges covers inside a view of this
+// width, and how many columns left of the view it starts (its values are advanced that many
+// steps); the draw pass never reaches outside the view, this only keeps a fill inside it.
+// False when the row draws nothing.
+struct SpanColumns {
+    int32_t x0, x1;
+    uint32_t skip;
+};
+inline bool spanColumns(int32_t leftX, int32_t rightX, int32_t width, SpanColumns& span) {
+    span.x0 = ceil16(leftX);
+    span.x1 = ceil16(rightX);
+    if (span.x1 > width) span.x1 = width;
+    span.skip = 0;
+    if (span.x0 < 0) {
+        span.skip = static_cast<uint32_t>(-span.x0);
+        span.x0 = 0;
+    }
+    return span.x1 - span.x0 > 0;
+}
+
 // Depth value of a point at camera depth z: larger is nearer, 0 is an empty cell.
 uint32_t depthValue(float z);
 

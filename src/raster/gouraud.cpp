@@ -8,7 +8,9 @@ namespace {
 
 // A channel's pixel byte: bits 8-15 of its 16.16 value, held at 0 and 0xFF where rounding in
 // the steps has carried the value a little below 0 or past 1.0 (see lightFraction).
-inline uint32_t channelByte(int32_t v) { return lightFraction(v) >> 8; }
+inline uint32_t channelByte(int32_t v) {
+    return lightFraction(v) >> 8;
+}
 
 // Per-channel (a + b) >> 1 without carries between channels.
 inline uint32_t averageColour(uint32_t a, uint32_t b) {
@@ -23,24 +25,17 @@ void spanRows(engine::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y
     const uint32_t depthStep = static_cast<uint32_t>(dq);
     engine::Cell* row = view.rows[y];
     for (; rows > 0; --rows, row += width) {
-        int32_t x0 = ceil16(left.x);
-        int32_t x1 = ceil16(right.x);
-        // Columns outside the view (never reached by the draw pass) are stepped over.
-        if (x1 > width) x1 = width;
-        uint32_t skip = 0;
-        if (x0 < 0) {
-            skip = static_cast<uint32_t>(-x0);
-            x0 = 0;
-        }
-        if (x1 - x0 > 0) {
+        SpanColumns span;
+        if (spanColumns(left.x, right.x, width, span)) {
+            const uint32_t skip = span.skip;
             int32_t r = wrapAdd(left.r, wrapMul(dr, skip));
             int32_t g = wrapAdd(left.g, wrapMul(dg, skip));
             int32_t b = wrapAdd(left.b, wrapMul(db, skip));
             uint32_t q = static_cast<uint32_t>(left.q) + depthStep * skip;
-            engine::Cell* cell = row + x0;
-            engine::Cell* const end = row + x1;
-            for (; cell != end; ++cell, r = wrapAdd(r, dr), g = wrapAdd(g, dg),
-                                b = wrapAdd(b, db), q += depthStep) {
+            engine::Cell* cell = row + span.x0;
+            engine::Cell* const end = row + span.x1;
+            for (; cell != end; ++cell, r = wrapAdd(r, dr), g = wrapAdd(g, dg), b = wrapAdd(b, db),
+                                        q += depthStep) {
                 if (q < cell->depth) continue;  // nearer pixels win; ties go to the later one
                 uint32_t c = (channelByte(r) << 16) | (channelByte(g) << 8) | channelByte(b);
                 if (kAverage) c = averageColour(c, cell->colour);

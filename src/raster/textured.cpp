@@ -39,24 +39,17 @@ void spanRows(engine::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y
     const uint32_t qStep = static_cast<uint32_t>(dq);
     engine::Cell* row = view.rows[y];
     for (; rows > 0; --rows, row += width) {
-        int32_t x0 = ceil16(left.x);
-        int32_t x1 = ceil16(right.x);
-        // Columns outside the view (never reached by the draw pass) are stepped over.
-        if (x1 > width) x1 = width;
-        uint32_t skip = 0;
-        if (x0 < 0) {
-            skip = static_cast<uint32_t>(-x0);
-            x0 = 0;
-        }
-        if (x1 - x0 > 0) {
+        SpanColumns span;
+        if (spanColumns(left.x, right.x, width, span)) {
+            const uint32_t skip = span.skip;
             uint32_t u = static_cast<uint32_t>(left.u) + uStep * skip;
             uint32_t v = static_cast<uint32_t>(left.v) + vStep * skip;
             uint32_t r = static_cast<uint32_t>(left.r) + rStep * skip;
             uint32_t g = static_cast<uint32_t>(left.g) + gStep * skip;
             uint32_t b = static_cast<uint32_t>(left.b) + bStep * skip;
             uint32_t q = static_cast<uint32_t>(left.q) + qStep * skip;
-            engine::Cell* cell = row + x0;
-            engine::Cell* const end = row + x1;
+            engine::Cell* cell = row + span.x0;
+            engine::Cell* const end = row + span.x1;
             for (; cell != end;
                  ++cell, u += uStep, v += vStep, r += rStep, g += gStep, b += bStep, q += qStep) {
                 // The keyed fill ignores depth; the others skip a hidden pixel before any

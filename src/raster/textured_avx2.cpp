@@ -126,15 +126,9 @@ LOCKSTEP_AVX2 void spanRows(engine::View& view, EdgeRecord& left, EdgeRecord& ri
 
     engine::Cell* row = view.rows[y];
     for (; rows > 0; --rows, row += width) {
-        int32_t x0 = ceil16(l.x);
-        int32_t x1 = ceil16(rEdge.x);
-        if (x1 > width) x1 = width;
-        uint32_t skip = 0;
-        if (x0 < 0) {
-            skip = static_cast<uint32_t>(-x0);
-            x0 = 0;
-        }
-        if (x1 - x0 > 0) {
+        SpanColumns span;
+        if (spanColumns(l.x, rEdge.x, width, span)) {
+            const uint32_t skip = span.skip;
             __m256i u = uRow, v = vRow, r = rRow, g = gRow, b = bRow, q = qRow;
             if (skip != 0) {
                 // Columns left of the view (never reached by the draw pass) are stepped over.
@@ -145,8 +139,8 @@ LOCKSTEP_AVX2 void spanRows(engine::View& view, EdgeRecord& left, EdgeRecord& ri
                 b = _mm256_add_epi32(b, splat(bStep * skip));
                 q = _mm256_add_epi32(q, splat(qStep * skip));
             }
-            engine::Cell* cell = row + x0;
-            for (int32_t remaining = x1 - x0; remaining > 0; remaining -= 8, cell += 8) {
+            engine::Cell* cell = row + span.x0;
+            for (int32_t remaining = span.x1 - span.x0; remaining > 0; remaining -= 8, cell += 8) {
                 // Lanes past the span's end are neither read nor written.
                 const __m256i inSpan =
                     _mm256_cmpgt_epi32(splat(static_cast<uint32_t>(remaining)), laneIndex);
