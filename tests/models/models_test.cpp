@@ -20,6 +20,7 @@
 #include "content/models/format3ds.h"
 #include "content/models/model.h"
 #include "content/models/shapes.h"
+#include "content/models/sight.h"
 #include "content/models/tracks.h"
 #include "engine/camera.h"
 #include "engine/lighting.h"
@@ -279,6 +280,84 @@ TEST(ModelWriters, CurvesPassThroughTheirKnotsAndSettleAtEasedOnes) {
     EXPECT_LT(first * 4.0, middle);
 }
 
+// ---- what a flight sees ----
+
+// The replayed camera is the show's: a track written by the generator, read and evaluated by the
+// show and turned into axes by its camera, gives the axes the generator works out for itself
+// (rolls that cross a whole turn included: they go the short way round).
+TEST(FlightSight, PosesAreTheShowsCamera) {
+    using namespace gen::models;
+    fixtures::ScratchDir dir;
+    const std::vector<CameraKey> keys = {
+        {{10, -20, 30}, {400, 80, -20}, 350.0},
+        {{40, 10, 35}, {380, 300, 60}, 10.0},
+        {{60, 90, 20}, {-200, 150, 40}, -170.0},
+        {{90, 120, 25}, {-250, 100, 30}, 170.0},
+    };
+    ASSERT_TRUE(writeCameraTrack(dir.file("sight.3pz"), keys));
+    uint32_t count = 0;
+    uint8_t kind = 9;
+    const engine::Track track = assets::loadCameraTrack(dir.file("sight.3pz").c_str(), count, kind);
+    ASSERT_EQ(count, keys.size());
+    engine::View view{};
+    engine::initView(view, engine::CAMERA_TARGET, 320, 240);
+    view.offsetYaw = view.offsetPitch = view.offsetRoll = 0.0f;
+    const double fovX = 1.9, fovY = 1.4;
+    view.fovX = static_cast<float>(fovX);
+    view.fovY = static_cast<float>(fovY);
+    for (double t : {0.0, 0.5, 1.25, 1.5, 2.75}) {
+        SCOPED_TRACE(t);
+        engine::evaluateCameraTrack(view, track, static_cast<float>(t));
+        engine::updateCamera(view);
+        const TrackCamera camera = cameraAt(keys, t);
+        const Pose pose = targetPose(camera.eye, camera.target, camera.roll, fovX, fovY);
+        const engine::Vec3 show[4] = {view.eye, view.axisX, view.axisY, view.axisZ};
+        const V3 ours[4] = {pose.eye, pose.axisX, pose.axisY, pose.axisZ};
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_NEAR(ours[k].x, show[k].x, 1e-3) << "vector " << k;
+            EXPECT_NEAR(ours[k].y, show[k].y, 1e-3) << "vector " << k;
+            EXPECT_NEAR(ours[k].z, show[k].z, 1e-3) << "vector " << k;
+        }
+    }
+}
+
+// A camera at the origin looking down +x at a small square 50 ahead, a large one 100 ahead that
+// it half hides, one turned away and one behind the camera: each panel's pixels are the area it
+// shows on the show's screen (about 110 x 115 for the small square; the large one's 220 x 230
+// less what the small one covers).
+TEST(FlightSight, PanelsCountThePixelsTheyShow) {
+    using namespace gen::models;
+    std::vector<V3> points;
+    std::vector<Panel> panels;
+    // A square across the view at depth x, half size h, facing the camera (-x) or away.
+    auto square = [&](double x, double h, bool facing) {
+        const uint32_t first = static_cast<uint32_t>(points.size());
+        points.insert(points.end(), {{x, -h, -h}, {x, -h, h}, {x, h, h}, {x, h, -h}});
+        Panel p{{first, first + 1, first + 2, first + 3}, 4};
+        if (!facing) std::swap(p.corner[1], p.corner[3]);
+        panels.push_back(p);
+    };
+    square(50, 10, true);
+    square(100, 40, true);
+    square(50, 10, false);
+    square(-50, 10, true);
+    const double fovX = 1.0471975511965976, fovY = 0.7853981633974483;
+    const std::vector<Pose> poses = {targetPose({0, 0, 0}, {100, 0, 0}, 0.0, fovX, fovY)};
+    const std::vector<PanelSight> sight = measureSight(points, panels, poses);
+    ASSERT_EQ(sight.size(), 4u);
+    const double small = (2 * 10 * 1.7320508 / 50 * 159) * (2 * 10 * 2.4142136 / 50 * 119);
+    const double large = (2 * 40 * 1.7320508 / 100 * 159) * (2 * 40 * 2.4142136 / 100 * 119);
+    EXPECT_EQ(sight[0].posesListed, 1);
+    EXPECT_NEAR(static_cast<double>(sight[0].pixels), small, small * 0.05);
+    EXPECT_EQ(sight[0].mostPixels, sight[0].pixels);
+    EXPECT_EQ(sight[1].posesListed, 1);
+    EXPECT_NEAR(static_cast<double>(sight[1].pixels), large - small, large * 0.05);
+    EXPECT_EQ(sight[2].posesListed, 0) << "turned away";
+    EXPECT_EQ(sight[2].pixels, 0);
+    EXPECT_EQ(sight[3].posesListed, 0) << "behind the camera";
+    EXPECT_EQ(sight[3].pixels, 0);
+}
+
 // ---- the generated content ----
 
 struct Form {
@@ -387,37 +466,80 @@ TEST(GeneratedModels, SwappedTexturesAreFullSlots) {
     }
 }
 
-// Moving the lattice by one period along any axis lands every inner point on another point.
-TEST(GeneratedModels, TheLatticeRepeatsEverySixtyFiveUnits) {
+// The lattice is one cell's pattern repeated, with the faces the folded camera never sees left
+// out: moved by whole periods so that its centre lies in the cell about the origin, each of its
+// thousands of faces lands on one of the few faces of that pattern (a beam side's triangle for
+// each way a beam can end, a joint face's).
+TEST(GeneratedModels, TheLatticeIsOneCellRepeated) {
     InDirectory here(contentDir());
     engine::Scene scene{};
     engine::initScene(scene);
     ASSERT_EQ(assets::load3ds(scene, "matrix.3ds"), 0);
-    std::set<std::array<long, 3>> points;
-    auto key = [](double x, double y, double z) {
-        return std::array<long, 3>{std::lround(x * 8), std::lround(y * 8), std::lround(z * 8)};
-    };
+    std::set<std::array<long, 9>> pattern;
+    size_t faces = 0;
     for (int m = 0; m < scene.meshCount; ++m) {
-        for (const engine::Vertex& v : scene.meshes[m].vertices) {
-            points.insert(key(v.position.x, v.position.y, v.position.z));
-        }
-    }
-    int checked = 0;
-    for (int m = 0; m < scene.meshCount; ++m) {
-        for (const engine::Vertex& v : scene.meshes[m].vertices) {
-            const engine::Vec3 p = v.position;
-            if (std::max({std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)}) > 120.0f) continue;
+        const engine::Mesh& mesh = scene.meshes[m];
+        for (const engine::Face& f : mesh.faces) {
+            const engine::Vec3 p[3] = {mesh.vertices[f.a].position, mesh.vertices[f.b].position,
+                                       mesh.vertices[f.c].position};
+            double shift[3];
             for (int axis = 0; axis < 3; ++axis) {
-                const double dx = axis == 0 ? 65 : 0, dy = axis == 1 ? 65 : 0,
-                             dz = axis == 2 ? 65 : 0;
-                ASSERT_TRUE(points.count(key(p.x + dx, p.y + dy, p.z + dz)) == 1)
-                    << p.x << " " << p.y << " " << p.z << " along axis " << axis;
-                ++checked;
+                auto coord = [axis](engine::Vec3 v) {
+                    return axis == 0 ? double{v.x} : (axis == 1 ? double{v.y} : double{v.z});
+                };
+                const double centre = (coord(p[0]) + coord(p[1]) + coord(p[2])) / 3.0;
+                shift[axis] = -65.0 * std::floor((centre + 32.5) / 65.0);
             }
+            std::array<std::array<long, 3>, 3> corners;
+            for (int k = 0; k < 3; ++k) {
+                corners[k] = {std::lround((p[k].x + shift[0]) * 8),
+                              std::lround((p[k].y + shift[1]) * 8),
+                              std::lround((p[k].z + shift[2]) * 8)};
+            }
+            std::sort(corners.begin(), corners.end());
+            pattern.insert({corners[0][0], corners[0][1], corners[0][2], corners[1][0],
+                            corners[1][1], corners[1][2], corners[2][0], corners[2][1],
+                            corners[2][2]});
+            ++faces;
         }
     }
-    EXPECT_GT(checked, 1000);
+    EXPECT_GT(faces, 5000u);
+    EXPECT_LE(pattern.size(), 200u) << "faces that repeat no pattern of one cell";
     engine::releaseScene(scene);
+}
+
+// The cave's light slots take glow after glow along the tunnel. The track moves a light in a
+// straight line from one key to the next, through the rock: a light that moves on from one glow
+// to another is dark for that step, and is never drawn in between.
+TEST(GeneratedModels, CaveLightsMoveOnFromGlowToGlowInTheDark) {
+    InDirectory here(contentDir());
+    engine::Scene scene{};
+    engine::initScene(scene);
+    ASSERT_EQ(assets::load3ds(scene, "jaskyna.3ds"), 0);
+    const int lights = scene.lightCount;
+    engine::releaseScene(scene);
+    uint32_t keys = 0;
+    uint8_t kind = 9;
+    const engine::Track track = assets::loadLightTrack("jaskyna.3lz", keys, kind);
+    ASSERT_GT(lights, 0);
+    ASSERT_EQ(track.size(), size_t{keys} * lights * assets::kLightRecordBytes);
+    auto field = [&](uint32_t key, int light, int k) {
+        return assets::readFixedPair(
+            track.data() + (size_t{key} * lights + light) * assets::kLightRecordBytes + 8 * k);
+    };
+    int movesOn = 0;
+    for (uint32_t key = 0; key + 1 < keys; ++key) {
+        for (int light = 0; light < lights; ++light) {
+            double step = 0;
+            for (int k = 0; k < 3; ++k)
+                step += std::pow(field(key + 1, light, k) - field(key, light, k), 2);
+            if (std::sqrt(step) < 60.0) continue;  // drifting about its glow as the flight goes on
+            ++movesOn;
+            for (int k = 3; k < 6; ++k)
+                EXPECT_EQ(field(key, light, k), 0.0) << "light " << light << " at key " << key;
+        }
+    }
+    EXPECT_GT(movesOn, lights) << "every light serves several glows";
 }
 
 // Seven layers: drawn flat in material order, their rows 0..239 cover the whole picture, and
@@ -633,6 +755,31 @@ TEST(GeneratedFlights, FramesAreNotMostlyBlack) {
         }
         models_test::releaseRig(rig);
     }
+}
+
+// In its flashes the lattice stands lit all the way to where it ends, wherever the folded
+// camera looks: few pixels stay black. (Beams left out where the flight would see them leave
+// black holes; the lattice's far end leaves a few percent.)
+TEST(GeneratedFlights, TheLatticeFillsTheViewInItsFlashes) {
+    InDirectory here(contentDir());
+    models_test::Rig rig;
+    ASSERT_TRUE(models_test::loadRig(rig, SceneId::Lattice));
+    const models_test::SceneInfo& info = models_test::sceneInfo(SceneId::Lattice);
+    std::vector<uint32_t> frame(320 * 240);
+    std::vector<int> black;
+    for (int i = 0;; ++i) {
+        const double T = i * kTicksPerFrame;
+        if (T >= 12270 - info.start) break;  // the end fade
+        models_test::poseFrame(rig, T);
+        if (rig.scene.lightScale < 900.0f) continue;
+        models_test::renderFrame(rig, frame.data());
+        black.push_back(static_cast<int>(std::count(frame.begin(), frame.end(), 0u)));
+    }
+    ASSERT_GT(black.size(), 100u);
+    std::sort(black.begin(), black.end());
+    EXPECT_LT(black[black.size() / 2], 320 * 240 * 6 / 100) << "median";
+    EXPECT_LT(black[black.size() * 9 / 10], 320 * 240 * 10 / 100) << "ninth decile";
+    models_test::releaseRig(rig);
 }
 
 // Fixed seeds and no time stamps: two runs write the same bytes.

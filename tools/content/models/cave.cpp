@@ -7,6 +7,7 @@
 #include "common/draw.h"
 #include "content/models/scenes.h"
 #include "content/models/shapes.h"
+#include "content/models/sight.h"
 #include "content/models/texture.h"
 
 namespace gen::models {
@@ -18,8 +19,16 @@ constexpr double kDuration = 1736.0;
 constexpr int kKeys = 180;          // at least 176: the show leaves the last four unused
 constexpr int kSpan = kKeys - 5;    // keys shown over the entry
 constexpr double kLength = 6200.0;  // tunnel length along its centre line
-constexpr double kRingStep = 28.0;  // tunnel rings along the centre line
-constexpr int kRingPoints = 22;
+// Faces only as fine as the light and the rock's relief need: the texture carries the strata
+// and cracks.
+constexpr double kRingStep = 40.0;  // tunnel rings along the centre line
+constexpr int kRingPoints = 16;
+constexpr int kCrystalSides = 4;
+constexpr int kSpikeSides = 5;
+// The flight is looked at every kSightStep ticks (three frames of the offline show); what it
+// shows no more than kFaint (a few pixels now and then) is left out.
+constexpr double kSightStep = 3.5;
+constexpr Faint kFaint = {16, 2.0};
 
 // ---- the centre line ----
 
@@ -187,17 +196,17 @@ void addCrystals(MeshBuilder& mesh, const std::vector<Frame>& line, const Glow& 
         if (len < 8.0) continue;
         const double w = len * nextRange(rng, 0.16f, 0.24f);
         const V3 e1 = normalised(cross(dir, f.tangent)), e2 = cross(dir, e1);
-        // A six-sided prism ending in a point, its base sunk into the rock.
+        // A four-sided prism ending in a point, its base sunk into the rock.
         std::vector<uint32_t> ring, top;
         const uint32_t tip = addVertex(mesh, root + dir * len);
-        for (int k = 0; k < 6; ++k) {
-            const double ang = 2.0 * kPi * k / 6;
+        for (int k = 0; k < kCrystalSides; ++k) {
+            const double ang = 2.0 * kPi * k / kCrystalSides;
             const V3 off = (e1 * std::cos(ang) + e2 * std::sin(ang)) * w;
             ring.push_back(addVertex(mesh, root - dir * 6.0 + off));
             top.push_back(addVertex(mesh, root + dir * (len * 0.7) + off));
         }
-        for (int k = 0; k < 6; ++k) {
-            const int n = (k + 1) % 6;
+        for (int k = 0; k < kCrystalSides; ++k) {
+            const int n = (k + 1) % kCrystalSides;
             addQuad(mesh, ring[k], ring[n], top[n], top[k], material);
             addTriangle(mesh, top[k], top[n], tip, material);
         }
@@ -210,7 +219,7 @@ void addSpike(MeshBuilder& mesh, V3 base, V3 dir, double len, double radius, int
     const V3 e2 = cross(dir, e1);
     const uint32_t tip = addVertex(mesh, base + dir * len, {0.5, 1.0});
     std::vector<uint32_t> ring, mid;
-    const int n = 7;
+    const int n = kSpikeSides;
     for (int k = 0; k <= n; ++k) {
         const double a = 2.0 * kPi * k / n;
         const V3 off = e1 * std::cos(a) + e2 * std::sin(a);
@@ -252,25 +261,90 @@ std::vector<CameraKey> cameraTrack(const std::vector<Frame>& line) {
     return keys;
 }
 
+// The 29 glows are lit by a dozen or so light slots: a slot holds one glow's light until the
+// camera has left that glow kDarkBehind behind (its light fading out from kLitBehind on), then
+// moves on to its next glow, at least kQuietAhead further on, where the light comes up over
+// kFadeIn units of flight. From those distances a light adds a fraction of a level to the frame
+// on average, so the tunnel is lit as by all 29 lights. The track moves a light in a straight
+// line from one key to the next, through the rock: the move happens in the dark.
+constexpr double kLitBehind = 350.0, kDarkBehind = 550.0;
+constexpr double kQuietAhead = 1700.0, kFadeIn = 300.0;
+
+// Glow g is held by slot g modulo the slot count, as the slot's first glow or after the one
+// before it; the fewest slots that leave every glow at least kQuietAhead ahead of the camera
+// when its slot comes to it.
+int slotCount(const std::vector<Glow>& glows) {
+    for (int n = 1; n < static_cast<int>(glows.size()); ++n) {
+        bool fits = true;
+        for (size_t g = 0; g + n < glows.size(); ++g)
+            fits = fits && glows[g + n].s - glows[g].s >= kDarkBehind + kQuietAhead;
+        if (fits) return n;
+    }
+    return static_cast<int>(glows.size());
+}
+
+// The glow slot `slot` holds when the camera is at distance s: the first of its glows that has
+// not yet gone dark behind the camera, or its last.
+size_t glowOfSlot(const std::vector<Glow>& glows, int slots, int slot, double s) {
+    size_t g = slot;
+    while (g + slots < glows.size() && s - glows[g].s >= kDarkBehind) g += slots;
+    return g;
+}
+
+// How strongly glow g's light shines with the camera at distance s (0 to 1).
+double glowStrength(const std::vector<Glow>& glows, int slots, size_t g, double s) {
+    double strength = 1.0 - smoothstep(kLitBehind, kDarkBehind, s - glows[g].s);
+    if (g >= static_cast<size_t>(slots)) {
+        const double arrived = glows[g - slots].s + kDarkBehind;  // when its slot came to it
+        strength *= smoothstep(arrived, arrived + kFadeIn, s);
+    }
+    return strength;
+}
+
+LightKey glowKey(const std::vector<Frame>& line, const std::vector<Glow>& glows, size_t g,
+                 double tick, double strength) {
+    // Each light hovers and drifts a little about its crystals and breathes.
+    const int i = static_cast<int>(g);
+    const V3 home = glowLight(line, glows[g]);
+    const V3 drift{9.0 * std::sin(tick / 53.0 + i), 9.0 * std::cos(tick / 61.0 + 2.0 * i),
+                   7.0 * std::sin(tick / 37.0 + 0.5 * i)};
+    const float pulse = static_cast<float>(flicker(i, tick, 0.18, 0.4) * strength);
+    return {home + drift, glows[g].colour * pulse};
+}
+
 std::vector<std::vector<LightKey>> lightTrack(const std::vector<Frame>& line,
-                                              const std::vector<Glow>& lights) {
+                                              const std::vector<Glow>& glows, int slots) {
     std::vector<std::vector<LightKey>> keys;
     for (int k = 0; k < kKeys; ++k) {
         const double tick = keyTick(k, kSpan, kDuration);
+        const double s = travelled(tick);
+        const double next = travelled(keyTick(k + 1, kSpan, kDuration));
         std::vector<LightKey> key;
-        int i = 0;
-        for (const Glow& g : lights) {
-            // Each light hovers and drifts a little about its crystals and breathes.
-            const V3 home = glowLight(line, g);
-            const V3 drift{9.0 * std::sin(tick / 53.0 + i), 9.0 * std::cos(tick / 61.0 + 2.0 * i),
-                           7.0 * std::sin(tick / 37.0 + 0.5 * i)};
-            const float pulse = static_cast<float>(flicker(i, tick, 0.18, 0.4));
-            key.push_back({home + drift, g.colour * pulse});
-            ++i;
+        for (int slot = 0; slot < slots; ++slot) {
+            const size_t g = glowOfSlot(glows, slots, slot, s);
+            // A slot that moves on by the next key is dark from this one (the track takes a
+            // key's colour for the whole step to the next).
+            const bool moves = glowOfSlot(glows, slots, slot, next) != g;
+            key.push_back(
+                glowKey(line, glows, g, tick, moves ? 0.0 : glowStrength(glows, slots, g, s)));
         }
         keys.push_back(std::move(key));
     }
     return keys;
+}
+
+// The poses the show draws the cave from, a few per second of its flight: track time as the
+// entry runs it (whole keys from 160 to 170), the standard view.
+std::vector<Pose> flightPoses(const std::vector<CameraKey>& keys) {
+    std::vector<Pose> poses;
+    for (double tick = 0.0; tick < kDuration; tick += kSightStep) {
+        double t = std::min(tick * kSpan / kDuration, kSpan - 0.01);
+        if (t > 160.0 && t < 170.0) t = std::floor(t);
+        const TrackCamera c = cameraAt(keys, t);
+        poses.push_back(
+            targetPose(c.eye, c.target, c.roll, 1.0471975511965976, 0.7853981633974483));
+    }
+    return poses;
 }
 
 }  // namespace
@@ -346,14 +420,19 @@ bool writeCave(const std::string& dir) {
         ++k;
     }
 
+    const std::vector<CameraKey> camera = cameraTrack(line);
+    keepSeen({&walls, &spikes, &crystals}, flightPoses(camera), kFaint);
     finishMesh(model, "tunnel", walls);
     finishMesh(model, "dripstone", spikes);
     finishMesh(model, "crystals", crystals);
-    int i = 0;
-    for (const Glow& g : lights) {
-        model.lights.push_back({"glow" + std::to_string(++i), glowLight(line, g), g.colour, false});
+    const int slots = slotCount(lights);
+    const std::vector<std::vector<LightKey>> track = lightTrack(line, lights, slots);
+    for (int slot = 0; slot < slots; ++slot) {
+        const LightKey& first = track.front()[slot];
+        model.lights.push_back(
+            {"glow" + std::to_string(slot + 1), first.position, first.colour, false});
     }
-    return writeScene(dir, "jaskyna", model, cameraTrack(line), lightTrack(line, lights));
+    return writeScene(dir, "jaskyna", model, camera, track);
 }
 
 }  // namespace gen::models

@@ -7,6 +7,7 @@
 #include "common/draw.h"
 #include "content/models/scenes.h"
 #include "content/models/shapes.h"
+#include "content/models/sight.h"
 #include "content/models/texture.h"
 
 namespace gen::models {
@@ -22,6 +23,18 @@ const V3 kCentre{840, 371, 0};
 constexpr double kWallRadius = 780, kWallHeight = 330, kColumnRadius = 640;
 constexpr int kColumns = 16;
 constexpr double kPoolRadius = 80;
+// Faces only as fine as the light on them needs: the light of a lantern or a wandering light
+// spreads over a hundred units and more, and the flutes of the columns and the coffers of the
+// dome are in their textures.
+constexpr int kColumnSegments = 12;
+constexpr int kShaftBands = 2;
+constexpr int kWallSegmentsPerBay = 3;  // between two columns
+constexpr int kWallBands = 4;
+constexpr int kDomeBands = 6;
+// The flight is looked at every kSightStep ticks (three frames of the offline show); what it
+// shows no more than kFaint (a few pixels now and then) is left out.
+constexpr double kSightStep = 3.5;
+constexpr Faint kFaint = {16, 2.0};
 
 // ---- textures ----
 
@@ -212,11 +225,11 @@ void buildFloor(MeshBuilder& mesh, int marble, int water, int rim) {
               {0.1, 226}},
              16, rim, false, 4.0, 96.0);
     double r = kPoolRadius + 10;
-    int segments = 40;
+    int segments = 24;
     while (r < kWallRadius - 1e-6) {
-        const double next = std::min(kWallRadius, r + (r < 560 ? 36.0 : 55.0));
-        if (r > 300) segments = 64;
-        if (r > 560) segments = 80;
+        const double next = std::min(kWallRadius, r + (r < 560 ? 60.0 : 90.0));
+        if (r > 300) segments = 32;
+        if (r > 560) segments = 48;
         addAnnulus(mesh, r, next, 0.0, segments, 1, true, marble, 256.0);
         r = next;
     }
@@ -224,9 +237,10 @@ void buildFloor(MeshBuilder& mesh, int marble, int water, int rim) {
 
 void buildWalls(MeshBuilder& mesh, int wall, int dome, int cornice) {
     // Wall: inward, one arch texture between each pair of columns.
-    const int segments = kColumns * 4;
+    const int segments = kColumns * kWallSegmentsPerBay;
     std::vector<Profile> wallProfile;
-    for (int i = 0; i <= 6; ++i) wallProfile.push_back({kWallRadius, kWallHeight * i / 6});
+    for (int i = 0; i <= kWallBands; ++i)
+        wallProfile.push_back({kWallRadius, kWallHeight * i / kWallBands});
     MeshBuilder w;
     w.mapped = true;
     addLathe(w, kCentre + V3{0, 0, 0}, wallProfile, segments, wall, false, kColumns, kWallHeight);
@@ -248,8 +262,8 @@ void buildWalls(MeshBuilder& mesh, int wall, int dome, int cornice) {
               {kWallRadius - 30, kWallHeight + 22}},
              segments, cornice, false, kColumns, 64.0);
     std::vector<Profile> domeProfile;
-    for (int i = 0; i <= 10; ++i) {
-        const double a = kPi / 2 * i / 10.0;
+    for (int i = 0; i <= kDomeBands; ++i) {
+        const double a = kPi / 2 * i / kDomeBands;
         domeProfile.push_back(
             {(kWallRadius - 30) * std::cos(a), kWallHeight + 22 + 330.0 * std::sin(a)});
     }
@@ -273,14 +287,14 @@ void buildColumns(MeshBuilder& mesh, int column, int stone) {
             o.sides[4] = false;
             return o;
         }());
-        addLathe(mesh, base + V3{0, 0, 14}, {{30, 0}, {30, 6}, {25, 10}, {25, 14}}, 16, stone,
-                 false, 4.0, 64.0);
+        addLathe(mesh, base + V3{0, 0, 14}, {{30, 0}, {30, 6}, {25, 10}, {25, 14}}, kColumnSegments,
+                 stone, false, 4.0, 64.0);
         std::vector<Profile> shaft;
-        for (int k = 0; k <= 6; ++k)
-            shaft.push_back({22.0 - 2.5 * k / 6.0, 14.0 + 260.0 * k / 6.0});
-        addLathe(mesh, base + V3{0, 0, 14}, shaft, 16, column, false, 1.0, 280.0);
+        for (int k = 0; k <= kShaftBands; ++k)
+            shaft.push_back({22.0 - 2.5 * k / kShaftBands, 14.0 + 260.0 * k / kShaftBands});
+        addLathe(mesh, base + V3{0, 0, 14}, shaft, kColumnSegments, column, false, 1.0, 280.0);
         addLathe(mesh, base + V3{0, 0, 288}, {{19.5, 0}, {26, 10}, {32, 18}, {32, 24}, {0.1, 24}},
-                 16, stone, false, 4.0, 64.0);
+                 kColumnSegments, stone, false, 4.0, 64.0);
         // An arch beam from the capital back to the wall.
         const V3 out = polar(kWallRadius, a, 0) - base;
         addOrientedBox(mesh, base + out * 0.5 + V3{0, 0, 318}, {length(out) * 0.5 + 10, 14, 12},
@@ -357,6 +371,21 @@ std::vector<CameraKey> cameraTrack() {
     return sampleCamera(eye, target, roll, kKeys, kKeys - 1, kDuration);
 }
 
+// The poses the show draws the hall from, a few per second: the view widening by a quarter
+// while the track time runs from key 100 to key 200.
+std::vector<Pose> flightPoses(const std::vector<CameraKey>& keys) {
+    std::vector<Pose> poses;
+    const double span = kKeys - 1;
+    for (double tick = 0.0; tick < kDuration; tick += kSightStep) {
+        const double t = std::min(tick * span / kDuration, span - 0.01);
+        const double zoom = t < 100.0 ? 1.0 : (t < 200.0 ? 1.0 + (t - 100.0) / 100.0 * 0.25 : 1.25);
+        const TrackCamera c = cameraAt(keys, t);
+        poses.push_back(targetPose(c.eye, c.target, c.roll, 1.0471975511965976 * zoom,
+                                   0.7853981633974483 * zoom));
+    }
+    return poses;
+}
+
 }  // namespace
 
 bool writeHall(const std::string& dir) {
@@ -386,6 +415,9 @@ bool writeHall(const std::string& dir) {
     buildColumns(columns, column, stone);
     const std::vector<Lantern> lights = lanterns();
     buildLanterns(plain, lights, metal, glass);
+    const std::vector<CameraKey> camera = cameraTrack();
+    // The lanterns' rods, a pixel wide across the hall, would count for less than they show.
+    keepSeen({&floor, &walls, &columns}, flightPoses(camera), kFaint);
     finishMesh(model, "floor", floor);
     finishMesh(model, "walls", walls);
     finishMesh(model, "columns", columns);
@@ -394,7 +426,7 @@ bool writeHall(const std::string& dir) {
     for (const Lantern& l : lights) {
         model.lights.push_back({"lantern" + std::to_string(++i), l.position, l.colour, false});
     }
-    return writeScene(dir, "ambient", model, cameraTrack(), lightTrack(lights));
+    return writeScene(dir, "ambient", model, camera, lightTrack(lights));
 }
 
 }  // namespace gen::models

@@ -1,8 +1,11 @@
 // matrix: an endless lattice. Beams run along all three axes through every point whose other
 // two coordinates are multiples of 65, with a joint where three meet. The show folds the camera
 // back into one cell every frame, so the lattice only has to reach as far as the camera sees
-// from that cell. The camera glides along the channels between the beams (the middle of a
-// face of a cell), turning round the beams, climbing at forty-five degrees and rolling.
+// from that cell, and from so few places it never sees most of it: beam sides that face away
+// from the cell, and the thousands that stand behind nearer beams. The flight is replayed here
+// as the show will draw it and only the panels it sees are written. The camera glides along the
+// channels between the beams (the middle of a face of a cell), turning round the beams, climbing
+// at forty-five degrees and rolling.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -10,6 +13,7 @@
 #include "common/draw.h"
 #include "content/models/scenes.h"
 #include "content/models/shapes.h"
+#include "content/models/sight.h"
 #include "content/models/texture.h"
 
 namespace gen::models {
@@ -31,6 +35,20 @@ constexpr double kSpeed = 2.6;  // units per tick
 // The target is put this far along the view direction, so the direction stays true after the
 // show moves the eye (not the target) back into the cell at the origin.
 constexpr double kTargetDistance = 1.0e6;
+// The flight is looked at every kSightStep ticks (three frames of the offline show) from
+// kSightFirst on (the show draws two frames before its first is seen); kFrameTicks is one
+// frame of the offline show.
+constexpr double kSightFirst = 2.5;
+constexpr double kSightStep = 3.5;
+constexpr double kFrameTicks = 70.0 / 60.0;
+// An eye moving towards a side of its fold cell and this near it is folded over before the next
+// look (the camera flies 2.6 units a tick).
+constexpr double kFoldMargin = 10.0;
+// Panels the flight shows no more than this are left out: at most 32 pixels at any moment and 4
+// on average (a beam far off, seen now and then through the gaps of nearer ones).
+constexpr Faint kFaint = {32, 4.0};
+// The show's standard view; the lattice widens it by a factor.
+constexpr double kFovX = 1.0471975511965976, kFovY = 0.7853981633974483;
 
 // ---- texture ----
 
@@ -81,39 +99,59 @@ ColourImage jointTexture() {
 
 // ---- geometry ----
 
-// One beam segment between two joints along axis `axis` (0 x, 1 y, 2 z) starting at `from`:
-// four sides, each with its own band of the texture.
-void addBeam(MeshBuilder& mesh, V3 from, int axis, double length, int material) {
+// The lattice as panels (the quads of beam sides and joint faces) over shared points, so that
+// the panels the camera never sees can be left out before the mesh is made.
+struct Lattice {
+    MeshBuilder mesh;
+    std::vector<Panel> panels;
+    std::vector<int> materials;  // per panel
+};
+
+void addPanel(Lattice& l, uint32_t p00, uint32_t p10, uint32_t p11, uint32_t p01, int material) {
+    l.panels.push_back({{p00, p10, p11, p01}, 4});
+    l.materials.push_back(material);
+}
+
+// The corners of a beam's square section seen down the beam, counter-clockwise, starting where
+// the first side (facing `a`) begins; the fifth closes the ring at the texture's seam.
+struct Ring {
+    uint32_t corner[5];
+};
+
+// Sides k = 0..3 face a, b, -a, -b with (along, a, b) right-handed; side k spans corners k and
+// k + 1 and takes band k of the texture across it. The texture runs along the beam by world
+// position, so rings of one straight line continue each other's panels.
+Ring addRing(Lattice& l, V3 centre, int axis) {
     const V3 along = axis == 0 ? V3{1, 0, 0} : (axis == 1 ? V3{0, 1, 0} : V3{0, 0, 1});
     const V3 a = axis == 0 ? V3{0, 1, 0} : (axis == 1 ? V3{0, 0, 1} : V3{1, 0, 0});
-    const V3 b = cross(along, a);  // (along, a, b) right-handed
-    // The four sides, each spanned along the beam and across it, facing outward.
-    const V3 normals[4] = {a, b, -a, -b};
-    for (int k = 0; k < 4; ++k) {
-        const V3 n = normals[k];
-        const V3 across = cross(along, n);  // across x along = n: the side faces out
-        const V3 origin = from + n * kBeamHalf - across * kBeamHalf;
-        GridMapping m;
-        m.origin = {(dot(from, along)) / 128.0, k * 0.25};
-        m.alongU = {0, 0.25};
-        m.alongV = {length / 128.0, 0};
-        addGrid(mesh, origin, across * (2 * kBeamHalf), along * length, 1, 1, material, m);
-    }
+    const V3 b = cross(along, a);
+    const V3 offsets[5] = {a - b, a + b, b - a, -a - b, a - b};
+    const double s = dot(centre, along) / 128.0;
+    Ring ring;
+    for (int k = 0; k < 5; ++k)
+        ring.corner[k] = addVertex(l.mesh, centre + offsets[k] * kBeamHalf, {s, k * 0.25});
+    return ring;
+}
+
+// The four sides between two rings, facing outward.
+void addBeam(Lattice& l, const Ring& from, const Ring& to, int material) {
+    for (int k = 0; k < 4; ++k)
+        addPanel(l, from.corner[k], from.corner[k + 1], to.corner[k + 1], to.corner[k], material);
 }
 
 // A joint: a cube with the whole texture on each face.
-void addJoint(MeshBuilder& mesh, V3 centre, int material) {
+void addJoint(Lattice& l, V3 centre, int material) {
     const V3 axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-    GridMapping m;
-    m.origin = {0, 1};
-    m.alongU = {1, 0};
-    m.alongV = {0, -1};
     for (int k = 0; k < 6; ++k) {
         const V3 n = axes[k / 2] * (k % 2 == 0 ? 1.0 : -1.0);
         const V3 u = axes[(k / 2 + 1) % 3];
         const V3 v = cross(n, u);  // u x v = n
         const V3 origin = centre + (n - u - v) * kJointHalf;
-        addGrid(mesh, origin, u * (2 * kJointHalf), v * (2 * kJointHalf), 1, 1, material, m);
+        const uint32_t p00 = addVertex(l.mesh, origin, {0, 1});
+        const uint32_t p10 = addVertex(l.mesh, origin + u * (2 * kJointHalf), {1, 1});
+        const uint32_t p11 = addVertex(l.mesh, origin + (u + v) * (2 * kJointHalf), {1, 0});
+        const uint32_t p01 = addVertex(l.mesh, origin + v * (2 * kJointHalf), {0, 0});
+        addPanel(l, p00, p10, p11, p01, material);
     }
 }
 
@@ -124,47 +162,53 @@ bool hasJoint(int i, int j, int k) {
 // The beams of one line of the lattice along `axis` through the nodes (a, b) of the other two
 // axes. Beams stop at joints; away from them a beam runs on through two cells at a time, with
 // vertices every other node, which is fine enough for light that far from the camera.
-void addBeamLine(MeshBuilder& beams, int axis, int a, int b, int material) {
+void addBeamLine(Lattice& l, int axis, int a, int b, int material) {
     auto node = [&](int n) -> std::array<int, 3> {
         if (axis == 0) return {n, a, b};
         if (axis == 1) return {a, n, b};
         return {a, b, n};
     };
+    auto joint = [&](int n) {
+        const auto p = node(n);
+        return hasJoint(p[0], p[1], p[2]);
+    };
     const V3 along = axis == 0 ? V3{1, 0, 0} : (axis == 1 ? V3{0, 1, 0} : V3{0, 0, 1});
+    const V3 line =
+        axis == 0 ? V3{0, a * kPeriod, b * kPeriod}
+                  : (axis == 1 ? V3{a * kPeriod, 0, b * kPeriod} : V3{a * kPeriod, b * kPeriod, 0});
     int n = -kReach;
+    Ring open{};
+    bool continues = false;  // the last beam ended at a node without a joint: go on from its ring
     while (n < kReach) {
-        const auto start = node(n);
         int end = n + 1;
-        const bool inner = hasJoint(start[0], start[1], start[2]);
-        if (!inner) {
-            const auto next = node(end);
-            if (end < kReach && !hasJoint(next[0], next[1], next[2])) ++end;
+        if (!joint(n) && end < kReach && !joint(end)) ++end;
+        if (!continues) {
+            open = addRing(l, line + along * (n * kPeriod + (joint(n) ? kJointHalf : 0.0)), axis);
         }
-        const auto stop = node(end);
-        const double from =
-            n * kPeriod + (hasJoint(start[0], start[1], start[2]) ? kJointHalf : 0.0);
-        const double to = end * kPeriod - (hasJoint(stop[0], stop[1], stop[2]) ? kJointHalf : 0.0);
-        const V3 origin = V3{start[0] * kPeriod, start[1] * kPeriod, start[2] * kPeriod} +
-                          along * (from - n * kPeriod);
-        addBeam(beams, origin, axis, to - from, material);
+        const Ring close =
+            addRing(l, line + along * (end * kPeriod - (joint(end) ? kJointHalf : 0.0)), axis);
+        addBeam(l, open, close, material);
+        open = close;
+        continues = !joint(end);
         n = end;
     }
 }
 
-void buildLattice(MeshBuilder& beams, MeshBuilder& joints, int beamMaterial, int jointMaterial) {
+Lattice buildLattice(int beamMaterial, int jointMaterial) {
+    Lattice l;
+    l.mesh.mapped = true;
     for (int i = -kReach; i <= kReach; ++i) {
         for (int j = -kReach; j <= kReach; ++j) {
             for (int k = -kReach; k <= kReach; ++k) {
                 if (hasJoint(i, j, k))
-                    addJoint(joints, {i * kPeriod, j * kPeriod, k * kPeriod}, jointMaterial);
+                    addJoint(l, {i * kPeriod, j * kPeriod, k * kPeriod}, jointMaterial);
             }
             // Lines along x through (y, z) = (i, j), along y through (x, z) = (i, j), along z
             // through (x, y) = (i, j).
-            addBeamLine(beams, 0, i, j, beamMaterial);
-            addBeamLine(beams, 1, i, j, beamMaterial);
-            addBeamLine(beams, 2, i, j, beamMaterial);
+            for (int axis = 0; axis < 3; ++axis) addBeamLine(l, axis, i, j, beamMaterial);
         }
     }
+    return l;
 }
 
 // ---- the flight ----
@@ -243,6 +287,87 @@ std::vector<CameraKey> cameraTrack() {
     return keys;
 }
 
+// ---- what the camera sees ----
+
+// The show folds the eye back into the cell at the origin every frame: each coordinate into
+// -32.5 .. 32.5, then two cells back along the axis the view runs down (when one is within 45
+// degrees of it), so that the lattice ahead always has depth. `d` is the view direction.
+double foldShift(double d) {
+    return d > 0.707106781 ? -2 * kPeriod : (d < -0.707106781 ? 2 * kPeriod : 0.0);
+}
+
+V3 foldEye(V3 eye, V3 d) {
+    double* p[3] = {&eye.x, &eye.y, &eye.z};
+    const double dir[3] = {d.x, d.y, d.z};
+    for (int i = 0; i < 3; ++i) {
+        while (*p[i] >= kPeriod / 2) *p[i] -= kPeriod;
+        while (*p[i] < -kPeriod / 2) *p[i] += kPeriod;
+        *p[i] += foldShift(dir[i]);
+    }
+    return eye;
+}
+
+// An eye moving towards a side of its fold cell, and near it, is about to be moved a period
+// over to the other side: the picture must not change when it is, so the pose just across is
+// counted too. `velocity` is the eye's motion per tick.
+void addAcrossFolds(std::vector<V3>& eyes, V3 eye, V3 d, V3 velocity) {
+    const double p[3] = {eye.x, eye.y, eye.z};
+    const double dir[3] = {d.x, d.y, d.z};
+    const double v[3] = {velocity.x, velocity.y, velocity.z};
+    const V3 axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    for (int i = 0; i < 3; ++i) {
+        const double low = -kPeriod / 2 + foldShift(dir[i]);
+        if (v[i] < 0.0 && p[i] - low < kFoldMargin) eyes.push_back(eye + axes[i] * kPeriod);
+        if (v[i] > 0.0 && low + kPeriod - p[i] < kFoldMargin)
+            eyes.push_back(eye - axes[i] * kPeriod);
+    }
+}
+
+// The camera at an entry tick: the track as the show evaluates it, and the view opening over the
+// first 30 keys (`fov` is a factor of the show's standard view).
+struct FlightPoint {
+    TrackCamera camera;
+    double fov;
+};
+
+FlightPoint flightAt(const std::vector<CameraKey>& keys, double tick) {
+    const double span = static_cast<double>(keys.size() - 1);
+    const double t = std::min(tick * span / kDuration, span - 0.08);
+    return {cameraAt(keys, t), t > 30.0 ? 2.0 : std::sin(t * kPi / 60.0) * 1.9 + 0.1};
+}
+
+// The poses the show draws, a few per beat. The fold takes its direction from the frame
+// before, so where that turns the fold another way both poses are counted.
+std::vector<Pose> flightPoses(const std::vector<CameraKey>& keys) {
+    std::vector<Pose> poses;
+    for (double tick = kSightFirst; tick < kDuration; tick += kSightStep) {
+        const FlightPoint now = flightAt(keys, tick);
+        const FlightPoint before = flightAt(keys, std::max(0.0, tick - kFrameTicks));
+        const TrackCamera& c = now.camera;
+        const V3 d = normalised(c.target - c.eye);
+        const V3 dBefore = normalised(before.camera.target - before.camera.eye);
+        std::vector<V3> eyes = {foldEye(c.eye, d)};
+        if (length(foldEye(c.eye, dBefore) - eyes[0]) > 1e-9)
+            eyes.push_back(foldEye(c.eye, dBefore));
+        addAcrossFolds(eyes, eyes[0], d, (c.eye - before.camera.eye) * (1.0 / kFrameTicks));
+        for (const V3& eye : eyes)
+            poses.push_back(targetPose(eye, c.target, c.roll, kFovX * now.fov, kFovY * now.fov));
+    }
+    return poses;
+}
+
+// The lattice's points with the triangles of the panels the flight sees more than faintly.
+MeshBuilder seenPanels(const Lattice& l, const std::vector<CameraKey>& keys) {
+    const std::vector<PanelSight> sight = measureSight(l.mesh.points, l.panels, flightPoses(keys));
+    MeshBuilder out = l.mesh;
+    for (size_t i = 0; i < l.panels.size(); ++i) {
+        if (isFaint(sight[i], kFaint)) continue;
+        const uint32_t* c = l.panels[i].corner;
+        addQuad(out, c[0], c[1], c[2], c[3], l.materials[i]);
+    }
+    return out;
+}
+
 }  // namespace
 
 bool writeLattice(const std::string& dir) {
@@ -251,12 +376,9 @@ bool writeLattice(const std::string& dir) {
     const int joint = addMaterial(model, {"joint", 0xFFFFFF, "mx_joint.png", 0});
     if (!writeTexture(dir, "mx_beam.png", beamTexture())) return false;
     if (!writeTexture(dir, "mx_joint.png", jointTexture())) return false;
-    MeshBuilder beams, joints;
-    beams.mapped = joints.mapped = true;
-    buildLattice(beams, joints, beam, joint);
-    finishMesh(model, "beams", beams);
-    finishMesh(model, "joints", joints);
-    return writeScene(dir, "matrix", model, cameraTrack(), {});
+    const std::vector<CameraKey> keys = cameraTrack();
+    finishMesh(model, "lattice", seenPanels(buildLattice(beam, joint), keys));
+    return writeScene(dir, "matrix", model, keys, {});
 }
 
 }  // namespace gen::models
