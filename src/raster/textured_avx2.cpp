@@ -15,10 +15,17 @@ enum class TexelOp { kReplace, kAdd, kKeyed };
 
 #define LOCKSTEP_AVX2 __attribute__((target("avx2")))
 
-// Per lane, the start value plus lane x step (32-bit wrap-around), for lanes 0 to 7.
+// The pixels of a group of eight in the order the lanes hold them: 0 1 4 5 | 2 3 6 7. Both
+// halves of a 256-bit register take part in every unpack, each with its own 128 bits, so in
+// this order the unpack of depths and colours puts cells 0-3 in one register and 4-7 in the
+// other, and the shuffle of loaded cells brings them back into it, with no lane crossing.
+LOCKSTEP_AVX2 inline __m256i lanePixels() {
+    return _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
+}
+
+// Per lane, the start value plus the lane's pixel x step (32-bit wrap-around).
 LOCKSTEP_AVX2 inline __m256i laneSteps(uint32_t step) {
-    return _mm256_mullo_epi32(_mm256_set1_epi32(static_cast<int>(step)),
-                              _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    return _mm256_mullo_epi32(_mm256_set1_epi32(static_cast<int>(step)), lanePixels());
 }
 
 LOCKSTEP_AVX2 inline __m256i splat(uint32_t v) {
@@ -26,56 +33,49 @@ LOCKSTEP_AVX2 inline __m256i splat(uint32_t v) {
 }
 
 // The modulated texel of every lane: each channel of the palette colour times the light
-// fraction with its lowest bit dropped, high half: (2 C (L >> 1)) >> 16 of the scalar form.
+// fraction with its lowest bit dropped, high half: (2 C (L >> 1)) >> 16 of the scalar form. Red
+// and blue share one multiply, red's fraction in the upper 16 bits of the lane beside blue's,
+// so that red's product lands at bit 16 and blue's at bit 0.
 LOCKSTEP_AVX2 inline __m256i modulateLanes(__m256i colour, __m256i r, __m256i g, __m256i b) {
-    const __m256i byte = _mm256_set1_epi32(0xFF);
-    const __m256i fraction = _mm256_set1_epi32(0xFFFE);
     // Held within 0 .. 0xFFFF as lightFraction holds the scalar form's.
     const __m256i zero = _mm256_setzero_si256();
     const __m256i full = _mm256_set1_epi32(0xFFFF);
     r = _mm256_min_epi32(_mm256_max_epi32(r, zero), full);
     g = _mm256_min_epi32(_mm256_max_epi32(g, zero), full);
     b = _mm256_min_epi32(_mm256_max_epi32(b, zero), full);
-    const __m256i blue =
-        _mm256_mulhi_epu16(_mm256_and_si256(colour, byte), _mm256_and_si256(b, fraction));
-    const __m256i green = _mm256_mulhi_epu16(_mm256_and_si256(_mm256_srli_epi32(colour, 8), byte),
-                                             _mm256_and_si256(g, fraction));
-    const __m256i red = _mm256_mulhi_epu16(_mm256_and_si256(_mm256_srli_epi32(colour, 16), byte),
-                                           _mm256_and_si256(r, fraction));
-    return _mm256_or_si256(
-        blue, _mm256_or_si256(_mm256_slli_epi32(green, 8), _mm256_slli_epi32(red, 16)));
+    const __m256i redBlue =
+        _mm256_mulhi_epu16(_mm256_and_si256(colour, _mm256_set1_epi32(0x00FF00FF)),
+                           _mm256_and_si256(_mm256_or_si256(_mm256_slli_epi32(r, 16), b),
+                                            _mm256_set1_epi32(static_cast<int>(0xFFFEFFFEu))));
+    const __m256i green =
+        _mm256_mulhi_epu16(_mm256_and_si256(_mm256_srli_epi32(colour, 8), _mm256_set1_epi32(0xFF)),
+                           _mm256_and_si256(g, _mm256_set1_epi32(0xFFFE)));
+    return _mm256_or_si256(redBlue, _mm256_slli_epi32(green, 8));
 }
 
-// The eight cells from `cell` on, depth words and colour words apart, loading only the lanes
-// of `inSpan` (64-bit masks of cells 0-3 and 4-7).
+// The eight cells from `cell` on, depth words and colour words apart in lane order, loading
+// only the cells of the masks `low` and `high` (64-bit masks of cells 0-3 and 4-7).
 struct Cells {
     __m256i depth, colour;
 };
 
 LOCKSTEP_AVX2 inline Cells loadCells(const engine::Cell* cell, __m256i low, __m256i high) {
     const auto* words = reinterpret_cast<const long long*>(cell);
-    const __m256i a = _mm256_maskload_epi64(words, low);       // d0 c0 d1 c1 | d2 c2 d3 c3
-    const __m256i b = _mm256_maskload_epi64(words + 4, high);  // d4 c4 d5 c5 | d6 c6 d7 c7
-    const __m256 af = _mm256_castsi256_ps(a);
-    const __m256 bf = _mm256_castsi256_ps(b);
-    // Even words are depths, odd words colours; the shuffle leaves them in the order 0 1 4 5 2
-    // 3 6 7, which the 64-bit permute puts right.
-    const __m256i depth =
-        _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(af, bf, 0x88)), 0xD8);
-    const __m256i colour =
-        _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(af, bf, 0xDD)), 0xD8);
-    return {depth, colour};
+    const __m256 a = _mm256_castsi256_ps(_mm256_maskload_epi64(words, low));       // cells 0-3
+    const __m256 b = _mm256_castsi256_ps(_mm256_maskload_epi64(words + 4, high));  // cells 4-7
+    // Even words are depths, odd words colours: per half, two cells of `a` then two of `b`.
+    return {_mm256_castps_si256(_mm256_shuffle_ps(a, b, 0x88)),
+            _mm256_castps_si256(_mm256_shuffle_ps(a, b, 0xDD))};
 }
 
+// The cells of the lanes of `draw` set to these depths and colours.
 LOCKSTEP_AVX2 inline void storeCells(engine::Cell* cell, __m256i depth, __m256i colour,
                                      __m256i draw) {
-    const __m256i lo = _mm256_unpacklo_epi32(depth, colour);  // cells 0 1 | 4 5
-    const __m256i hi = _mm256_unpackhi_epi32(depth, colour);  // cells 2 3 | 6 7
     auto* words = reinterpret_cast<long long*>(cell);
-    _mm256_maskstore_epi64(words, _mm256_cvtepi32_epi64(_mm256_castsi256_si128(draw)),
-                           _mm256_permute2x128_si256(lo, hi, 0x20));
-    _mm256_maskstore_epi64(words + 4, _mm256_cvtepi32_epi64(_mm256_extracti128_si256(draw, 1)),
-                           _mm256_permute2x128_si256(lo, hi, 0x31));
+    _mm256_maskstore_epi64(words, _mm256_unpacklo_epi32(draw, draw),
+                           _mm256_unpacklo_epi32(depth, colour));
+    _mm256_maskstore_epi64(words + 4, _mm256_unpackhi_epi32(draw, draw),
+                           _mm256_unpackhi_epi32(depth, colour));
 }
 
 template <TexelOp kOp>
@@ -97,12 +97,11 @@ LOCKSTEP_AVX2 void spanRows(engine::View& view, EdgeRecord& left, EdgeRecord& ri
     const __m256i bLanes = laneSteps(bStep), qLanes = laneSteps(qStep);
     const __m256i u8 = splat(uStep * 8), v8 = splat(vStep * 8), r8 = splat(rStep * 8);
     const __m256i g8 = splat(gStep * 8), b8 = splat(bStep * 8), q8 = splat(qStep * 8);
-    const __m256i laneIndex = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    const __m256i signBit = _mm256_set1_epi32(static_cast<int>(0x80000000u));
+    const __m256i laneIndex = lanePixels();
     const __m256i texelRow = _mm256_set1_epi32(0xFF00);
     const __m256i texelColumn = _mm256_set1_epi32(0xFF);
-    const __m256i wordAligned = _mm256_set1_epi32(~3);
-    const __m256i byteInWord = _mm256_set1_epi32(3);
+    const __m256i wordColumn = _mm256_set1_epi32(0xFC);
+    const __m256i byteBits = _mm256_set1_epi32(0x18);
     const __m256i zero = _mm256_setzero_si256();
     const auto* texelWords = reinterpret_cast<const int*>(texels);
     const auto* paletteWords = reinterpret_cast<const int*>(palette);
@@ -144,24 +143,22 @@ LOCKSTEP_AVX2 void spanRows(engine::View& view, EdgeRecord& left, EdgeRecord& ri
                 // Lanes past the span's end are neither read nor written.
                 const __m256i inSpan =
                     _mm256_cmpgt_epi32(splat(static_cast<uint32_t>(remaining)), laneIndex);
-                const Cells old =
-                    loadCells(cell, _mm256_cvtepi32_epi64(_mm256_castsi256_si128(inSpan)),
-                              _mm256_cvtepi32_epi64(_mm256_extracti128_si256(inSpan, 1)));
+                const Cells old = loadCells(cell, _mm256_unpacklo_epi32(inSpan, inSpan),
+                                            _mm256_unpackhi_epi32(inSpan, inSpan));
                 // The texels and colours are fetched for the whole span, hidden pixels too, so
                 // that the fetches need not wait for the depth test: only the store does.
-                const __m256i index =
-                    _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(v, 8), texelRow),
-                                    _mm256_and_si256(_mm256_srli_epi32(u, 16), texelColumn));
                 // The texel's byte, from the aligned word that holds it (never past the
-                // plane's last byte).
+                // plane's last byte): the word's offset, row and column with the column's two
+                // low bits dropped, and the byte's place in it, those two bits times eight.
+                const __m256i wordAt =
+                    _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(v, 8), texelRow),
+                                    _mm256_and_si256(_mm256_srli_epi32(u, 16), wordColumn));
+                const __m256i byteShift = _mm256_and_si256(_mm256_srli_epi32(u, 13), byteBits);
                 // Gathers without a mask: every lane's index lies in the plane or the palette,
                 // and a masked gather is much slower than a plain one on some processors.
-                const __m256i word =
-                    _mm256_i32gather_epi32(texelWords, _mm256_and_si256(index, wordAligned), 1);
-                const __m256i texel = _mm256_and_si256(
-                    _mm256_srlv_epi32(word,
-                                      _mm256_slli_epi32(_mm256_and_si256(index, byteInWord), 3)),
-                    texelColumn);
+                const __m256i word = _mm256_i32gather_epi32(texelWords, wordAt, 1);
+                const __m256i texel =
+                    _mm256_and_si256(_mm256_srlv_epi32(word, byteShift), texelColumn);
                 const __m256i colour = _mm256_i32gather_epi32(paletteWords, texel, 4);
                 __m256i lit = modulateLanes(colour, r, g, b);
                 __m256i draw = inSpan;
@@ -169,9 +166,8 @@ LOCKSTEP_AVX2 void spanRows(engine::View& view, EdgeRecord& left, EdgeRecord& ri
                     draw = _mm256_andnot_si256(_mm256_cmpeq_epi32(texel, zero), draw);
                 } else {
                     // q >= depth, unsigned: nearer pixels win, ties go to the later one.
-                    const __m256i hidden = _mm256_cmpgt_epi32(_mm256_xor_si256(old.depth, signBit),
-                                                              _mm256_xor_si256(q, signBit));
-                    draw = _mm256_andnot_si256(hidden, draw);
+                    const __m256i nearer = _mm256_cmpeq_epi32(_mm256_max_epu32(q, old.depth), q);
+                    draw = _mm256_and_si256(nearer, draw);
                 }
                 if (kOp == TexelOp::kAdd) {
                     lit = _mm256_and_si256(_mm256_adds_epu8(old.colour, lit),
