@@ -1,7 +1,9 @@
 // The textured spans eight cells at a time, for processors with AVX2. A row's cells are loaded
 // under a mask of the columns the span covers, the texels and palette colours are gathered, the
 // depth test and the colour key become lane masks, and the cells are stored back under the mask
-// of drawn lanes: what the scalar spans do pixel by pixel, at once.
+// of drawn lanes: what the scalar spans do pixel by pixel, at once. Rows of at most four pixels,
+// most of those of the show's small and distant faces, share a group of eight with the next
+// row when it is as short, so that the group's fixed cost is paid once for both.
 #include "raster/span_forms.h"
 
 #if defined(__x86_64__)
@@ -53,29 +55,97 @@ LOCKSTEP_AVX2 inline __m256i modulateLanes(__m256i colour, __m256i r, __m256i g,
     return _mm256_or_si256(redBlue, _mm256_slli_epi32(green, 8));
 }
 
-// The eight cells from `cell` on, depth words and colour words apart in lane order, loading
-// only the cells of the masks `low` and `high` (64-bit masks of cells 0-3 and 4-7).
+// The cells of a group, four from `a` on and four from `b` on (the next four of the row, or
+// the next row's), depth words and colour words apart in lane order, loading only the cells of
+// the masks `low` and `high` (64-bit masks of the cells of `a` and of `b`).
 struct Cells {
     __m256i depth, colour;
 };
 
-LOCKSTEP_AVX2 inline Cells loadCells(const engine::Cell* cell, __m256i low, __m256i high) {
-    const auto* words = reinterpret_cast<const long long*>(cell);
-    const __m256 a = _mm256_castsi256_ps(_mm256_maskload_epi64(words, low));       // cells 0-3
-    const __m256 b = _mm256_castsi256_ps(_mm256_maskload_epi64(words + 4, high));  // cells 4-7
+LOCKSTEP_AVX2 inline Cells loadCells(const engine::Cell* a, const engine::Cell* b, __m256i low,
+                                     __m256i high) {
+    const __m256 first =
+        _mm256_castsi256_ps(_mm256_maskload_epi64(reinterpret_cast<const long long*>(a), low));
+    const __m256 second =
+        _mm256_castsi256_ps(_mm256_maskload_epi64(reinterpret_cast<const long long*>(b), high));
     // Even words are depths, odd words colours: per half, two cells of `a` then two of `b`.
-    return {_mm256_castps_si256(_mm256_shuffle_ps(a, b, 0x88)),
-            _mm256_castps_si256(_mm256_shuffle_ps(a, b, 0xDD))};
+    return {_mm256_castps_si256(_mm256_shuffle_ps(first, second, 0x88)),
+            _mm256_castps_si256(_mm256_shuffle_ps(first, second, 0xDD))};
 }
 
 // The cells of the lanes of `draw` set to these depths and colours.
-LOCKSTEP_AVX2 inline void storeCells(engine::Cell* cell, __m256i depth, __m256i colour,
-                                     __m256i draw) {
-    auto* words = reinterpret_cast<long long*>(cell);
-    _mm256_maskstore_epi64(words, _mm256_unpacklo_epi32(draw, draw),
+LOCKSTEP_AVX2 inline void storeCells(engine::Cell* a, engine::Cell* b, __m256i depth,
+                                     __m256i colour, __m256i draw) {
+    _mm256_maskstore_epi64(reinterpret_cast<long long*>(a), _mm256_unpacklo_epi32(draw, draw),
                            _mm256_unpacklo_epi32(depth, colour));
-    _mm256_maskstore_epi64(words + 4, _mm256_unpackhi_epi32(draw, draw),
+    _mm256_maskstore_epi64(reinterpret_cast<long long*>(b), _mm256_unpackhi_epi32(draw, draw),
                            _mm256_unpackhi_epi32(depth, colour));
+}
+
+// A group's attributes: each lane's values at its pixel.
+struct Lanes {
+    __m256i u, v, r, g, b, q;
+};
+
+LOCKSTEP_AVX2 inline void stepDown(EdgeRecord& l, EdgeRecord& r, Lanes& edge, const Lanes& down) {
+    l.x = wrapAdd(l.x, l.dx);
+    r.x = wrapAdd(r.x, r.dx);
+    edge.u = _mm256_add_epi32(edge.u, down.u);
+    edge.v = _mm256_add_epi32(edge.v, down.v);
+    edge.r = _mm256_add_epi32(edge.r, down.r);
+    edge.g = _mm256_add_epi32(edge.g, down.g);
+    edge.b = _mm256_add_epi32(edge.b, down.b);
+    edge.q = _mm256_add_epi32(edge.q, down.q);
+}
+
+// For a group shared by two rows (lanes 0 1 4 5 the first row's pixels 0 1 2 3, lanes 2 3 6 7
+// the next row's), each lane's offset from the first row's span start, less its offset in a
+// group of one row: what turns a row's lanes into the pair's.
+LOCKSTEP_AVX2 inline __m256i pairLanes(uint32_t step, __m256i rowStep, __m256i rowLanes) {
+    const __m256i pixels = _mm256_setr_epi32(0, 1, 0, 1, 2, 3, 2, 3);
+    const __m256i secondRow = _mm256_setr_epi32(0, 0, -1, -1, 0, 0, -1, -1);
+    return _mm256_sub_epi32(_mm256_add_epi32(_mm256_mullo_epi32(splat(step), pixels),
+                                             _mm256_and_si256(rowStep, secondRow)),
+                            rowLanes);
+}
+
+// Draws one group of eight lanes: cells `a` (lanes 0 1 4 5) and `b` (lanes 2 3 6 7), four
+// each, only those of `inSpan` read and written.
+template <TexelOp kOp>
+LOCKSTEP_AVX2 inline void drawGroup(engine::Cell* a, engine::Cell* b, __m256i inSpan,
+                                    const Lanes& at, const int* texelWords,
+                                    const int* paletteWords) {
+    const Cells old = loadCells(a, b, _mm256_unpacklo_epi32(inSpan, inSpan),
+                                _mm256_unpackhi_epi32(inSpan, inSpan));
+    // The texels and colours are fetched for every lane, hidden pixels too, so that the
+    // fetches need not wait for the depth test: only the store does.
+    // The texel's byte, from the aligned word that holds it (never past the plane's last
+    // byte): the word's offset, row and column with the column's two low bits dropped, and the
+    // byte's place in it, those two bits times eight.
+    const __m256i wordAt =
+        _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(at.v, 8), _mm256_set1_epi32(0xFF00)),
+                        _mm256_and_si256(_mm256_srli_epi32(at.u, 16), _mm256_set1_epi32(0xFC)));
+    const __m256i byteShift =
+        _mm256_and_si256(_mm256_srli_epi32(at.u, 13), _mm256_set1_epi32(0x18));
+    // Gathers without a mask: every lane's index lies in the plane or the palette, and a
+    // masked gather is much slower than a plain one on some processors.
+    const __m256i word = _mm256_i32gather_epi32(texelWords, wordAt, 1);
+    const __m256i texel =
+        _mm256_and_si256(_mm256_srlv_epi32(word, byteShift), _mm256_set1_epi32(0xFF));
+    const __m256i colour = _mm256_i32gather_epi32(paletteWords, texel, 4);
+    __m256i lit = modulateLanes(colour, at.r, at.g, at.b);
+    __m256i draw = inSpan;
+    if (kOp == TexelOp::kKeyed) {
+        draw = _mm256_andnot_si256(_mm256_cmpeq_epi32(texel, _mm256_setzero_si256()), draw);
+    } else {
+        // q >= depth, unsigned: nearer pixels win, ties go to the later one.
+        const __m256i nearer = _mm256_cmpeq_epi32(_mm256_max_epu32(at.q, old.depth), at.q);
+        draw = _mm256_and_si256(nearer, draw);
+    }
+    if (kOp == TexelOp::kAdd) {
+        lit = _mm256_and_si256(_mm256_adds_epu8(old.colour, lit), _mm256_set1_epi32(0x00FFFFFF));
+    }
+    storeCells(a, b, kOp == TexelOp::kKeyed ? old.depth : at.q, lit, draw);
 }
 
 template <TexelOp kOp>
@@ -91,112 +161,110 @@ LOCKSTEP_AVX2 void spanRows(engine::View& view, EdgeRecord& left, EdgeRecord& ri
     const uint32_t gStep = static_cast<uint32_t>(dg);
     const uint32_t bStep = static_cast<uint32_t>(db);
     const uint32_t qStep = static_cast<uint32_t>(dq);
-    // Each lane's offset from the span's first pixel, and the advance of eight pixels.
-    const __m256i uLanes = laneSteps(uStep), vLanes = laneSteps(vStep);
-    const __m256i rLanes = laneSteps(rStep), gLanes = laneSteps(gStep);
-    const __m256i bLanes = laneSteps(bStep), qLanes = laneSteps(qStep);
-    const __m256i u8 = splat(uStep * 8), v8 = splat(vStep * 8), r8 = splat(rStep * 8);
-    const __m256i g8 = splat(gStep * 8), b8 = splat(bStep * 8), q8 = splat(qStep * 8);
-    const __m256i laneIndex = lanePixels();
-    const __m256i texelRow = _mm256_set1_epi32(0xFF00);
-    const __m256i texelColumn = _mm256_set1_epi32(0xFF);
-    const __m256i wordColumn = _mm256_set1_epi32(0xFC);
-    const __m256i byteBits = _mm256_set1_epi32(0x18);
-    const __m256i zero = _mm256_setzero_si256();
     const auto* texelWords = reinterpret_cast<const int*>(texels);
     const auto* paletteWords = reinterpret_cast<const int*>(palette);
 
-    // The records in locals (the cells written below cannot alias them), and each attribute's
-    // eight lanes at the left edge, stepped row by row along with the edge.
+    // The records in locals (the cells written below cannot alias them).
     EdgeRecord l = left;
     EdgeRecord rEdge = right;
-    __m256i uRow = _mm256_add_epi32(splat(static_cast<uint32_t>(l.u)), uLanes);
-    __m256i vRow = _mm256_add_epi32(splat(static_cast<uint32_t>(l.v)), vLanes);
-    __m256i rRow = _mm256_add_epi32(splat(static_cast<uint32_t>(l.r)), rLanes);
-    __m256i gRow = _mm256_add_epi32(splat(static_cast<uint32_t>(l.g)), gLanes);
-    __m256i bRow = _mm256_add_epi32(splat(static_cast<uint32_t>(l.b)), bLanes);
-    __m256i qRow = _mm256_add_epi32(splat(static_cast<uint32_t>(l.q)), qLanes);
-    const __m256i uDown = splat(static_cast<uint32_t>(l.du)),
-                  vDown = splat(static_cast<uint32_t>(l.dv));
-    const __m256i rDown = splat(static_cast<uint32_t>(l.dr)),
-                  gDown = splat(static_cast<uint32_t>(l.dg));
-    const __m256i bDown = splat(static_cast<uint32_t>(l.db)),
-                  qDown = splat(static_cast<uint32_t>(l.dq));
+    // Each lane's offset from a span's first pixel, and the advance of eight pixels.
+    const Lanes offsets = {laneSteps(uStep), laneSteps(vStep), laneSteps(rStep),
+                           laneSteps(gStep), laneSteps(bStep), laneSteps(qStep)};
+    const Lanes advance = {splat(uStep * 8), splat(vStep * 8), splat(rStep * 8),
+                           splat(gStep * 8), splat(bStep * 8), splat(qStep * 8)};
+    const Lanes down = {splat(static_cast<uint32_t>(l.du)), splat(static_cast<uint32_t>(l.dv)),
+                        splat(static_cast<uint32_t>(l.dr)), splat(static_cast<uint32_t>(l.dg)),
+                        splat(static_cast<uint32_t>(l.db)), splat(static_cast<uint32_t>(l.dq))};
+    // Two short rows share a group: the first row's pixels 0-3 in the lanes of cells `a`, the
+    // next row's in those of `b`, one edge step further down. These are the differences from
+    // the one-row lanes.
+    const __m256i pairPixels = _mm256_setr_epi32(0, 1, 0, 1, 2, 3, 2, 3);
+    const Lanes pair = {pairLanes(uStep, down.u, offsets.u), pairLanes(vStep, down.v, offsets.v),
+                        pairLanes(rStep, down.r, offsets.r), pairLanes(gStep, down.g, offsets.g),
+                        pairLanes(bStep, down.b, offsets.b), pairLanes(qStep, down.q, offsets.q)};
+    const __m256i laneIndex = lanePixels();
+
+    // Each attribute's eight lanes at the left edge, stepped row by row along with the edge.
+    Lanes edge = {_mm256_add_epi32(splat(static_cast<uint32_t>(l.u)), offsets.u),
+                  _mm256_add_epi32(splat(static_cast<uint32_t>(l.v)), offsets.v),
+                  _mm256_add_epi32(splat(static_cast<uint32_t>(l.r)), offsets.r),
+                  _mm256_add_epi32(splat(static_cast<uint32_t>(l.g)), offsets.g),
+                  _mm256_add_epi32(splat(static_cast<uint32_t>(l.b)), offsets.b),
+                  _mm256_add_epi32(splat(static_cast<uint32_t>(l.q)), offsets.q)};
 
     engine::Cell* row = view.rows[y];
-    for (; rows > 0; --rows, row += width) {
+    for (int32_t done = 0; done < rows;) {
         SpanColumns span;
-        if (spanColumns(l.x, rEdge.x, width, span)) {
+        const int32_t count = spanColumns(l.x, rEdge.x, width, span) ? span.x1 - span.x0 : 0;
+        if (count <= 4 && span.skip == 0 && rows - done >= 2) {
+            // Short spans, which most rows of small and thin triangles are: when the next row's
+            // is short too, both take one group.
+            SpanColumns next;
+            const int32_t nextCount =
+                spanColumns(wrapAdd(l.x, l.dx), wrapAdd(rEdge.x, rEdge.dx), width, next)
+                    ? next.x1 - next.x0
+                    : 0;
+            if (nextCount <= 4 && next.skip == 0) {
+                if ((count | nextCount) != 0) {
+                    // Each lane's row length: count count next next, twice.
+                    const __m128i both = _mm_insert_epi32(_mm_cvtsi32_si128(count), nextCount, 1);
+                    const __m256i inSpan = _mm256_cmpgt_epi32(
+                        _mm256_broadcastsi128_si256(_mm_unpacklo_epi32(both, both)), pairPixels);
+                    const Lanes at = {
+                        _mm256_add_epi32(edge.u, pair.u), _mm256_add_epi32(edge.v, pair.v),
+                        _mm256_add_epi32(edge.r, pair.r), _mm256_add_epi32(edge.g, pair.g),
+                        _mm256_add_epi32(edge.b, pair.b), _mm256_add_epi32(edge.q, pair.q)};
+                    // An empty row's cells are none of the lanes; its first cell only gives
+                    // the loads and stores an address in the buffer.
+                    drawGroup<kOp>(count != 0 ? row + span.x0 : row,
+                                   nextCount != 0 ? row + width + next.x0 : row + width, inSpan, at,
+                                   texelWords, paletteWords);
+                }
+                stepDown(l, rEdge, edge, down);
+                stepDown(l, rEdge, edge, down);
+                done += 2;
+                row += 2 * width;
+                continue;
+            }
+        }
+        if (count > 0) {
+            Lanes at = edge;
             const uint32_t skip = span.skip;
-            __m256i u = uRow, v = vRow, r = rRow, g = gRow, b = bRow, q = qRow;
             if (skip != 0) {
                 // Columns left of the view (never reached by the draw pass) are stepped over.
-                u = _mm256_add_epi32(u, splat(uStep * skip));
-                v = _mm256_add_epi32(v, splat(vStep * skip));
-                r = _mm256_add_epi32(r, splat(rStep * skip));
-                g = _mm256_add_epi32(g, splat(gStep * skip));
-                b = _mm256_add_epi32(b, splat(bStep * skip));
-                q = _mm256_add_epi32(q, splat(qStep * skip));
+                at.u = _mm256_add_epi32(at.u, splat(uStep * skip));
+                at.v = _mm256_add_epi32(at.v, splat(vStep * skip));
+                at.r = _mm256_add_epi32(at.r, splat(rStep * skip));
+                at.g = _mm256_add_epi32(at.g, splat(gStep * skip));
+                at.b = _mm256_add_epi32(at.b, splat(bStep * skip));
+                at.q = _mm256_add_epi32(at.q, splat(qStep * skip));
             }
             engine::Cell* cell = row + span.x0;
-            for (int32_t remaining = span.x1 - span.x0; remaining > 0; remaining -= 8, cell += 8) {
+            for (int32_t remaining = count; remaining > 0; remaining -= 8, cell += 8) {
                 // Lanes past the span's end are neither read nor written.
                 const __m256i inSpan =
                     _mm256_cmpgt_epi32(splat(static_cast<uint32_t>(remaining)), laneIndex);
-                const Cells old = loadCells(cell, _mm256_unpacklo_epi32(inSpan, inSpan),
-                                            _mm256_unpackhi_epi32(inSpan, inSpan));
-                // The texels and colours are fetched for the whole span, hidden pixels too, so
-                // that the fetches need not wait for the depth test: only the store does.
-                // The texel's byte, from the aligned word that holds it (never past the
-                // plane's last byte): the word's offset, row and column with the column's two
-                // low bits dropped, and the byte's place in it, those two bits times eight.
-                const __m256i wordAt =
-                    _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(v, 8), texelRow),
-                                    _mm256_and_si256(_mm256_srli_epi32(u, 16), wordColumn));
-                const __m256i byteShift = _mm256_and_si256(_mm256_srli_epi32(u, 13), byteBits);
-                // Gathers without a mask: every lane's index lies in the plane or the palette,
-                // and a masked gather is much slower than a plain one on some processors.
-                const __m256i word = _mm256_i32gather_epi32(texelWords, wordAt, 1);
-                const __m256i texel =
-                    _mm256_and_si256(_mm256_srlv_epi32(word, byteShift), texelColumn);
-                const __m256i colour = _mm256_i32gather_epi32(paletteWords, texel, 4);
-                __m256i lit = modulateLanes(colour, r, g, b);
-                __m256i draw = inSpan;
-                if (kOp == TexelOp::kKeyed) {
-                    draw = _mm256_andnot_si256(_mm256_cmpeq_epi32(texel, zero), draw);
-                } else {
-                    // q >= depth, unsigned: nearer pixels win, ties go to the later one.
-                    const __m256i nearer = _mm256_cmpeq_epi32(_mm256_max_epu32(q, old.depth), q);
-                    draw = _mm256_and_si256(nearer, draw);
-                }
-                if (kOp == TexelOp::kAdd) {
-                    lit = _mm256_and_si256(_mm256_adds_epu8(old.colour, lit),
-                                           _mm256_set1_epi32(0x00FFFFFF));
-                }
-                storeCells(cell, kOp == TexelOp::kKeyed ? old.depth : q, lit, draw);
-                u = _mm256_add_epi32(u, u8);
-                v = _mm256_add_epi32(v, v8);
-                r = _mm256_add_epi32(r, r8);
-                g = _mm256_add_epi32(g, g8);
-                b = _mm256_add_epi32(b, b8);
-                q = _mm256_add_epi32(q, q8);
+                drawGroup<kOp>(cell, cell + 4, inSpan, at, texelWords, paletteWords);
+                at.u = _mm256_add_epi32(at.u, advance.u);
+                at.v = _mm256_add_epi32(at.v, advance.v);
+                at.r = _mm256_add_epi32(at.r, advance.r);
+                at.g = _mm256_add_epi32(at.g, advance.g);
+                at.b = _mm256_add_epi32(at.b, advance.b);
+                at.q = _mm256_add_epi32(at.q, advance.q);
             }
         }
-        l.x = wrapAdd(l.x, l.dx);
-        rEdge.x = wrapAdd(rEdge.x, rEdge.dx);
-        l.u = wrapAdd(l.u, l.du);
-        l.v = wrapAdd(l.v, l.dv);
-        l.r = wrapAdd(l.r, l.dr);
-        l.g = wrapAdd(l.g, l.dg);
-        l.b = wrapAdd(l.b, l.db);
-        l.q = wrapAdd(l.q, l.dq);
-        uRow = _mm256_add_epi32(uRow, uDown);
-        vRow = _mm256_add_epi32(vRow, vDown);
-        rRow = _mm256_add_epi32(rRow, rDown);
-        gRow = _mm256_add_epi32(gRow, gDown);
-        bRow = _mm256_add_epi32(bRow, bDown);
-        qRow = _mm256_add_epi32(qRow, qDown);
+        stepDown(l, rEdge, edge, down);
+        ++done;
+        row += width;
     }
+    // The records leave as the scalar form leaves them, every row stepped.
+    const uint32_t stepped = static_cast<uint32_t>(rows);
+    l.u = wrapAdd(l.u, wrapMul(l.du, stepped));
+    l.v = wrapAdd(l.v, wrapMul(l.dv, stepped));
+    l.r = wrapAdd(l.r, wrapMul(l.dr, stepped));
+    l.g = wrapAdd(l.g, wrapMul(l.dg, stepped));
+    l.b = wrapAdd(l.b, wrapMul(l.db, stepped));
+    l.q = wrapAdd(l.q, wrapMul(l.dq, stepped));
     left = l;
     right = rEdge;
 }

@@ -209,22 +209,73 @@ using SpanRoutine = void (*)(engine::View&, raster::EdgeRecord&, raster::EdgeRec
                              int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
                              const uint8_t*, const uint32_t*);
 
-TEST(TexturedSpans, EightAtATimeLeaveTheCellsAndRecordsOfThePlainForm) {
-    if (!raster::avx2::available()) GTEST_SKIP() << "no AVX2 on this processor";
-    TestRandom random(31);
-    std::vector<uint8_t> texels(65536);
+// A random texture, palette and cell contents, and the three pixel operations in both forms.
+struct SpanBench {
+    std::vector<uint8_t> texels = std::vector<uint8_t>(65536);
     uint32_t palette[256];
-    for (uint8_t& t : texels) t = static_cast<uint8_t>(random.next());
-    for (uint32_t& p : palette) p = random.next() & 0x00FFFFFF;
-    palette[0] = 0x00123456;
-    const struct {
+    struct Routine {
         const char* name;
         SpanRoutine plain, wide;
-    } routines[] = {
+    };
+    Routine routines[3] = {
         {"replace", raster::scalar::spanTextured, raster::avx2::spanTextured},
         {"add", raster::scalar::spanTexturedAdd, raster::avx2::spanTexturedAdd},
         {"keyed", raster::scalar::spanTexturedKeyed, raster::avx2::spanTexturedKeyed},
     };
+
+    explicit SpanBench(TestRandom& random) {
+        for (uint8_t& t : texels) t = static_cast<uint8_t>(random.next());
+        for (uint32_t& p : palette) p = random.next() & 0x00FFFFFF;
+        palette[0] = 0x00123456;
+    }
+
+    // Draws the triangle with every operation in both forms over the same cells (half of them
+    // nearer than the triangle and half farther; some empty) and expects the same cells and
+    // records. Returns the cells compared, 0 when the triangle draws nothing.
+    int compare(TestRandom& random, raster::Corner (&c)[3], int width, int height, const char* what,
+                int round) {
+        orderCorners(c);
+        raster::SpanSetup setup{};
+        if (!raster::scalar::setUpTextured(c[0], c[1], c[2], setup)) return 0;
+        TestView plain(width, height), wide(width, height);
+        for (size_t i = 0; i < plain.cells.size(); ++i) {
+            const uint32_t r = random.next();
+            const uint32_t depth = r % 5 == 0 ? 0 : random.next();
+            plain.cells[i] = wide.cells[i] = {depth, random.next() & 0x00FFFFFF};
+        }
+        int compared = 0;
+        for (const Routine& routine : routines) {
+            for (int h = 0; h < setup.halfCount; ++h) {
+                raster::SpanSetup::Half p = setup.halves[h], w = setup.halves[h];
+                routine.plain(*plain.view, p.left, p.right, p.y, p.rows, setup.dr, setup.dg,
+                              setup.db, setup.du, setup.dv, setup.dq, texels.data(), palette);
+                routine.wide(*wide.view, w.left, w.right, w.y, w.rows, setup.dr, setup.dg, setup.db,
+                             setup.du, setup.dv, setup.dq, texels.data(), palette);
+                EXPECT_EQ(std::memcmp(&p, &w, sizeof p), 0)
+                    << routine.name << " " << what << " round " << round
+                    << ": the records walked apart";
+            }
+            for (size_t i = 0; i < plain.cells.size(); ++i) {
+                if (plain.cells[i].depth != wide.cells[i].depth ||
+                    plain.cells[i].colour != wide.cells[i].colour) {
+                    ADD_FAILURE() << routine.name << " " << what << " round " << round << " cell "
+                                  << i << " (" << i % width << ", " << i / width << "): depth "
+                                  << wide.cells[i].depth << " colour " << wide.cells[i].colour
+                                  << ", want " << plain.cells[i].depth << " "
+                                  << plain.cells[i].colour;
+                    return compared;
+                }
+            }
+            compared += static_cast<int>(plain.cells.size());
+        }
+        return compared;
+    }
+};
+
+TEST(TexturedSpans, EightAtATimeLeaveTheCellsAndRecordsOfThePlainForm) {
+    if (!raster::avx2::available()) GTEST_SKIP() << "no AVX2 on this processor";
+    TestRandom random(31);
+    SpanBench bench(random);
     // Views of the show's size and of odd sizes, so that spans meet the buffer's last cell.
     const int sizes[][2] = {{320, 240}, {37, 23}, {8, 3}};
     int pixelsCompared = 0;
@@ -237,36 +288,51 @@ TEST(TexturedSpans, EightAtATimeLeaveTheCellsAndRecordsOfThePlainForm) {
             k.row = raster::ceil16(raster::fix16(static_cast<float>(k.y)));
             if (std::isnan(k.a[raster::kQ])) k.a[raster::kQ] = 100;
         }
-        orderCorners(c);
-        raster::SpanSetup setup{};
-        if (!raster::scalar::setUpTextured(c[0], c[1], c[2], setup)) continue;
-        // Half the cells nearer than the triangle and half farther; some empty.
-        TestView plain(size[0], size[1]), wide(size[0], size[1]);
-        for (size_t i = 0; i < plain.cells.size(); ++i) {
-            const uint32_t r = random.next();
-            const uint32_t depth = r % 5 == 0 ? 0 : random.next();
-            plain.cells[i] = wide.cells[i] = {depth, random.next() & 0x00FFFFFF};
-        }
-        for (const auto& routine : routines) {
-            for (int h = 0; h < setup.halfCount; ++h) {
-                raster::SpanSetup::Half p = setup.halves[h], w = setup.halves[h];
-                routine.plain(*plain.view, p.left, p.right, p.y, p.rows, setup.dr, setup.dg,
-                              setup.db, setup.du, setup.dv, setup.dq, texels.data(), palette);
-                routine.wide(*wide.view, w.left, w.right, w.y, w.rows, setup.dr, setup.dg, setup.db,
-                             setup.du, setup.dv, setup.dq, texels.data(), palette);
-                ASSERT_EQ(std::memcmp(&p, &w, sizeof p), 0)
-                    << routine.name << " round " << round << ": the records walked apart";
-            }
-            for (size_t i = 0; i < plain.cells.size(); ++i) {
-                ASSERT_EQ(plain.cells[i].depth, wide.cells[i].depth)
-                    << routine.name << " round " << round << " cell " << i;
-                ASSERT_EQ(plain.cells[i].colour, wide.cells[i].colour)
-                    << routine.name << " round " << round << " cell " << i;
-            }
-            pixelsCompared += static_cast<int>(plain.cells.size());
-        }
+        pixelsCompared += bench.compare(random, c, size[0], size[1], "large", round);
+        if (HasFailure()) return;
     }
     EXPECT_GT(pixelsCompared, 300000);
+}
+
+// Small and thin triangles: rows of a few pixels, which the wide form draws two rows to a
+// group, next to rows it draws alone, empty rows, rows cut at the view's edges and the
+// buffer's last rows.
+TEST(TexturedSpans, ShortRowsLeaveTheCellsAndRecordsOfThePlainForm) {
+    if (!raster::avx2::available()) GTEST_SKIP() << "no AVX2 on this processor";
+    TestRandom random(32);
+    SpanBench bench(random);
+    const struct {
+        const char* what;
+        int width, height;
+        float wide, tall;  // the triangle's greatest extent in pixels
+        float x0, x1;      // where its corners may lie across the view
+    } cases[] = {
+        {"specks", 320, 240, 3, 3, 0.5f, 319.5f},
+        {"slivers", 320, 240, 5, 40, 0.5f, 319.5f},
+        {"needles", 320, 240, 1.5f, 60, 0.5f, 319.5f},
+        {"small", 320, 240, 12, 12, 0.5f, 319.5f},
+        {"left edge", 320, 240, 6, 20, -4, 6},
+        {"right edge", 320, 240, 6, 20, 314, 324},
+        {"small view", 9, 7, 6, 8, -2, 11},
+    };
+    for (const auto& t : cases) {
+        int drawn = 0;
+        for (int round = 0; round < 300; ++round) {
+            const float cx = random.uniform(t.x0, t.x1);
+            const float cy = random.uniform(-2, t.height + 2.0f);
+            raster::Corner c[3] = {randomCorner(random), randomCorner(random),
+                                   randomCorner(random)};
+            for (raster::Corner& k : c) {
+                k.a[raster::kX] = cx + random.uniform(-t.wide, t.wide) / 2;
+                k.y = cy + random.uniform(-t.tall, t.tall) / 2;
+                k.row = raster::ceil16(raster::fix16(static_cast<float>(k.y)));
+                if (std::isnan(k.a[raster::kQ])) k.a[raster::kQ] = 100;
+            }
+            drawn += bench.compare(random, c, t.width, t.height, t.what, round) != 0;
+            if (HasFailure()) return;
+        }
+        EXPECT_GT(drawn, 100) << t.what << ": most of the triangles should draw";
+    }
 }
 
 // --- Sort --------------------------------------------------------------------------------------
