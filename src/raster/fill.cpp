@@ -34,12 +34,7 @@ bool clipSpanRows(const engine::View& view, EdgeRecord& left, EdgeRecord& right,
         const uint32_t n = static_cast<uint32_t>(-first);
         left.x = wrapAdd(left.x, wrapMul(left.dx, n));
         right.x = wrapAdd(right.x, wrapMul(right.dx, n));
-        left.u = wrapAdd(left.u, wrapMul(left.du, n));
-        left.v = wrapAdd(left.v, wrapMul(left.dv, n));
-        left.r = wrapAdd(left.r, wrapMul(left.dr, n));
-        left.g = wrapAdd(left.g, wrapMul(left.dg, n));
-        left.b = wrapAdd(left.b, wrapMul(left.db, n));
-        left.q = wrapAdd(left.q, wrapMul(left.dq, n));
+        stepEdgeValues(left, n);
         first = 0;
     }
     y = static_cast<int32_t>(first);

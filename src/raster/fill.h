@@ -28,6 +28,17 @@ inline int32_t wrapMul(int32_t a, uint32_t n) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) * n);
 }
 
+// Steps the interpolated values of a left edge n rows down (its x is the caller's): n adds of a
+// step wrap to the same bits as one add of n times it.
+inline void stepEdgeValues(EdgeRecord& edge, uint32_t n) {
+    edge.u = wrapAdd(edge.u, wrapMul(edge.du, n));
+    edge.v = wrapAdd(edge.v, wrapMul(edge.dv, n));
+    edge.r = wrapAdd(edge.r, wrapMul(edge.dr, n));
+    edge.g = wrapAdd(edge.g, wrapMul(edge.dg, n));
+    edge.b = wrapAdd(edge.b, wrapMul(edge.db, n));
+    edge.q = wrapAdd(edge.q, wrapMul(edge.dq, n));
+}
+
 // Ceiling of a 16.16 position: the first pixel row or column at or after it. The shift is
 // arithmetic, so positions above or left of the view stay negative and are clipped, never
 // wrapped to a column far to the right.

@@ -258,13 +258,7 @@ LOCKSTEP_AVX2 void spanRows(engine::View& view, EdgeRecord& left, EdgeRecord& ri
         row += width;
     }
     // The records leave as the scalar form leaves them, every row stepped.
-    const uint32_t stepped = static_cast<uint32_t>(rows);
-    l.u = wrapAdd(l.u, wrapMul(l.du, stepped));
-    l.v = wrapAdd(l.v, wrapMul(l.dv, stepped));
-    l.r = wrapAdd(l.r, wrapMul(l.dr, stepped));
-    l.g = wrapAdd(l.g, wrapMul(l.dg, stepped));
-    l.b = wrapAdd(l.b, wrapMul(l.db, stepped));
-    l.q = wrapAdd(l.q, wrapMul(l.dq, stepped));
+    stepEdgeValues(l, static_cast<uint32_t>(rows));
     left = l;
     right = rEdge;
 }
