@@ -1,7 +1,8 @@
 // The textured spans eight cells at a time, for processors with AVX2. A row's cells are loaded
 // under a mask of the columns the span covers, the texels and palette colours are gathered, the
 // depth test and the colour key become lane masks, and the cells are stored back under the mask
-// of drawn lanes: what the scalar spans do pixel by pixel, at once. Rows of at most four pixels,
+// of drawn lanes (the keyed op, which keeps depth, loads nothing and stores colour words only):
+// what the scalar spans do pixel by pixel, at once. Rows of at most four pixels,
 // most of those of the show's small and distant faces, share a group of eight with the next
 // row when it is as short, so that the group's fixed cost is paid once for both.
 #include "raster/span_forms.h"
@@ -82,6 +83,18 @@ LOCKSTEP_AVX2 inline void storeCells(engine::Cell* a, engine::Cell* b, __m256i d
                            _mm256_unpackhi_epi32(depth, colour));
 }
 
+// The colour words alone of the cells of the lanes of `draw`, their depth words untouched: the
+// keyed op neither tests nor writes depth, so it needs no old cell and stores 32-bit words under
+// a mask of the odd (colour) words of the drawn cells.
+LOCKSTEP_AVX2 inline void storeColours(engine::Cell* a, engine::Cell* b, __m256i colour,
+                                       __m256i draw) {
+    const __m256i zero = _mm256_setzero_si256();
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(a), _mm256_unpacklo_epi32(zero, draw),
+                           _mm256_unpacklo_epi32(colour, colour));
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(b), _mm256_unpackhi_epi32(zero, draw),
+                           _mm256_unpackhi_epi32(colour, colour));
+}
+
 // A group's attributes: each lane's values at its pixel.
 struct Lanes {
     __m256i u, v, r, g, b, q;
@@ -115,8 +128,12 @@ template <TexelOp kOp>
 LOCKSTEP_AVX2 inline void drawGroup(engine::Cell* a, engine::Cell* b, __m256i inSpan,
                                     const Lanes& at, const int* texelWords,
                                     const int* paletteWords) {
-    const Cells old = loadCells(a, b, _mm256_unpacklo_epi32(inSpan, inSpan),
-                                _mm256_unpackhi_epi32(inSpan, inSpan));
+    // The depth-tested ops need the old cells; the keyed op writes colour words over them.
+    Cells old{};
+    if constexpr (kOp != TexelOp::kKeyed) {
+        old = loadCells(a, b, _mm256_unpacklo_epi32(inSpan, inSpan),
+                        _mm256_unpackhi_epi32(inSpan, inSpan));
+    }
     // The texels and colours are fetched for every lane, hidden pixels too, so that the
     // fetches need not wait for the depth test: only the store does.
     // The texel's byte, from the aligned word that holds it (never past the plane's last
@@ -132,20 +149,27 @@ LOCKSTEP_AVX2 inline void drawGroup(engine::Cell* a, engine::Cell* b, __m256i in
     const __m256i word = _mm256_i32gather_epi32(texelWords, wordAt, 1);
     const __m256i texel =
         _mm256_and_si256(_mm256_srlv_epi32(word, byteShift), _mm256_set1_epi32(0xFF));
-    const __m256i colour = _mm256_i32gather_epi32(paletteWords, texel, 4);
-    __m256i lit = modulateLanes(colour, at.r, at.g, at.b);
-    __m256i draw = inSpan;
-    if (kOp == TexelOp::kKeyed) {
-        draw = _mm256_andnot_si256(_mm256_cmpeq_epi32(texel, _mm256_setzero_si256()), draw);
+    if constexpr (kOp == TexelOp::kKeyed) {
+        // Texel 0 is the key: those pixels keep their cell. The keyed pictures are mostly
+        // holes, in wide patches: half their groups have no drawn lane and end here, before
+        // the palette gather.
+        const __m256i draw =
+            _mm256_andnot_si256(_mm256_cmpeq_epi32(texel, _mm256_setzero_si256()), inSpan);
+        if (_mm256_testz_si256(draw, draw)) return;
+        const __m256i colour = _mm256_i32gather_epi32(paletteWords, texel, 4);
+        storeColours(a, b, modulateLanes(colour, at.r, at.g, at.b), draw);
     } else {
+        const __m256i colour = _mm256_i32gather_epi32(paletteWords, texel, 4);
+        __m256i lit = modulateLanes(colour, at.r, at.g, at.b);
         // q >= depth, unsigned: nearer pixels win, ties go to the later one.
         const __m256i nearer = _mm256_cmpeq_epi32(_mm256_max_epu32(at.q, old.depth), at.q);
-        draw = _mm256_and_si256(nearer, draw);
+        const __m256i draw = _mm256_and_si256(nearer, inSpan);
+        if constexpr (kOp == TexelOp::kAdd) {
+            lit =
+                _mm256_and_si256(_mm256_adds_epu8(old.colour, lit), _mm256_set1_epi32(0x00FFFFFF));
+        }
+        storeCells(a, b, at.q, lit, draw);
     }
-    if (kOp == TexelOp::kAdd) {
-        lit = _mm256_and_si256(_mm256_adds_epu8(old.colour, lit), _mm256_set1_epi32(0x00FFFFFF));
-    }
-    storeCells(a, b, kOp == TexelOp::kKeyed ? old.depth : at.q, lit, draw);
 }
 
 template <TexelOp kOp>
