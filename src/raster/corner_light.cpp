@@ -14,6 +14,7 @@ void gatherLights(const engine::Scene& scene, LightSet& lights) {
     lights.count = count;
     lights.padded = (count + LightSet::kLanes - 1) / LightSet::kLanes * LightSet::kLanes;
     lights.scale = scene.lightScale;
+    bool finite = true;
     for (int i = 0; i < count; ++i) {
         const engine::Light& light = scene.lights[i];
         lights.x[i] = light.position.x;
@@ -23,7 +24,10 @@ void gatherLights(const engine::Scene& scene, LightSet& lights) {
         lights.colour[i][1] = light.colour.y;
         lights.colour[i][2] = light.colour.z;
         lights.colour[i][3] = 0.0;
+        finite = finite && std::isfinite(light.colour.x) && std::isfinite(light.colour.y) &&
+                 std::isfinite(light.colour.z);
     }
+    lights.finiteColours = finite;
     // A light that is not a number faces nothing: the padding never shines.
     for (int i = count; i < lights.padded; ++i) {
         lights.x[i] = lights.y[i] = lights.z[i] = NAN;
@@ -92,29 +96,19 @@ void beginPass(DistanceCache& cache, size_t slots, const LightSet& lights) {
     }
 }
 
-namespace {
-
-using CornerLighting = void (*)(const LightSet&, DistanceCache&, LitCorner, LitCorner, LitCorner);
-
 #if defined(__SSE2__)
-CornerLighting chooseForm() {
+CornerLighting chooseCornerLighting() {
     return avx2::available() ? avx2::lightCorners : sse2::lightCorners;
 }
 #else
+namespace {
 void scalarForm(const LightSet& lights, DistanceCache&, LitCorner a, LitCorner b, LitCorner c) {
     scalar::lightCorners(lights, *a.vertex, *b.vertex, *c.vertex);
 }
-CornerLighting chooseForm() {
+}  // namespace
+CornerLighting chooseCornerLighting() {
     return scalarForm;
 }
 #endif
-
-}  // namespace
-
-void lightCorners(const LightSet& lights, DistanceCache& cache, LitCorner a, LitCorner b,
-                  LitCorner c) {
-    static const CornerLighting form = chooseForm();
-    form(lights, cache, a, b, c);
-}
 
 }  // namespace raster

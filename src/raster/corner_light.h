@@ -21,6 +21,10 @@ struct LightSet {
     int count;   // the scene's lights
     int padded;  // count rounded up to whole lanes
     double scale;
+    // Every colour is a finite number. The vector forms then mask a light's weight rather than
+    // its contribution: a colour times +0 is ±0, which leaves a sum as it is. A colour that is
+    // infinite or not a number would turn that into NaN, so such a set is lit by the scalar form.
+    bool finiteColours;
     alignas(32) double x[kRoom];
     alignas(32) double y[kRoom];
     alignas(32) double z[kRoom];
@@ -31,8 +35,10 @@ void gatherLights(const engine::Scene& scene, LightSet& lights);
 
 // The reciprocal distance from a vertex to each light, rounded to a float as the lighting rounds
 // it, kept for one pass: a vertex that several drawn faces share (three or four on average in the
-// show's scenes) has its square roots and divisions done once. Vertices are known by a slot
-// number, unique within the pass.
+// show's scenes) has its square roots and divisions done once. Where the vertex is on the light
+// (an infinite reciprocal) or the distance is not a number, 0 is kept instead: the light's cosine
+// then never comes out positive, so it does not shine. Vertices are known by a slot number,
+// unique within the pass.
 struct DistanceCache {
     std::vector<uint32_t> pass;  // per slot: the pass its distances were worked out in
     std::vector<float> inverse;  // per slot: `stride` values, one per light of the padded set
@@ -53,11 +59,6 @@ struct LitCorner {
     uint32_t slot;
 };
 
-// Overwrites the light of the three corners with the light each receives from every light of
-// the set; the same vertex may be passed more than once.
-void lightCorners(const LightSet& lights, DistanceCache& cache, LitCorner a, LitCorner b,
-                  LitCorner c);
-
 // The forms lightCorners chooses between; all give the same bits. The scalar one lights the
 // three corners one after the other with engine::accumulateVertexLight's own arithmetic and
 // keeps no distances.
@@ -71,6 +72,20 @@ void lightCorners(const LightSet& lights, DistanceCache& cache, LitCorner a, Lit
 namespace avx2 {
 void lightCorners(const LightSet& lights, DistanceCache& cache, LitCorner a, LitCorner b,
                   LitCorner c);
+}
+
+// The form this processor runs best, chosen once.
+using CornerLighting = void (*)(const LightSet&, DistanceCache&, LitCorner, LitCorner, LitCorner);
+CornerLighting chooseCornerLighting();
+
+// Overwrites the light of the three corners with the light each receives from every light of
+// the set; the same vertex may be passed more than once. Inline, so that the corners are built
+// where the chosen form reads them: a corner passed on through a second call is copied as a
+// whole from the halves just stored, a stall on every face.
+inline void lightCorners(const LightSet& lights, DistanceCache& cache, LitCorner a, LitCorner b,
+                         LitCorner c) {
+    static const CornerLighting form = chooseCornerLighting();
+    form(lights, cache, a, b, c);
 }
 
 }  // namespace raster
