@@ -111,7 +111,8 @@ std::string absolutePath(std::string_view path) {
 // Applies one option with its value; returns an empty text or the problem with the value.
 std::string apply(std::string_view name, std::string_view value, Options& options) {
     uint64_t number = 0;
-    const std::string quoted = "\"" + std::string(value) + "\"";
+    std::string quoted = "\"";
+    quoted.append(value).append("\"");
     if (name == "--offline") {
         options.offline = true;
     } else if (name == "--setup") {

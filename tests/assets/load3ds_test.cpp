@@ -346,7 +346,7 @@ TEST_F(Load3ds, RefusesMalformedFilesAndLeavesTheSceneAsItWas) {
 TEST_F(Load3ds, RefusesFilesThatOverflowTheScene) {
     ModelDesc manyMaterials;
     for (int i = 0; i < 64; ++i)
-        manyMaterials.materials.push_back({"m" + std::to_string(i), {}, {}, {}});
+        manyMaterials.materials.push_back({std::string("m").append(std::to_string(i)), {}, {}, {}});
     ModelDesc manyMeshes;
     fixtures::MeshDesc tiny;
     tiny.points = {{0, 0, 0}};

@@ -40,7 +40,7 @@ protected:
         fixtures::ModelDesc model;
         for (int i = 0; i < materials; ++i) {
             fixtures::MaterialDesc m;
-            m.name = "m" + std::to_string(i);
+            m.name = std::string("m").append(std::to_string(i));
             m.texture = "tex.png";
             model.materials.push_back(m);
         }

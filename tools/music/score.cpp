@@ -538,13 +538,15 @@ void closing(Part p, Part coda) {
 
 // ---------------------------------------------------------------------------------------------
 
-std::vector<uint8_t> patternKey(const xm::Pattern& p) {
-    std::vector<uint8_t> key;
+// A pattern's rows and cells as one string of bytes: two patterns are the same when their keys are.
+std::string patternKey(const xm::Pattern& p) {
+    std::string key;
     key.reserve(p.cells.size() * 5 + 2);
-    key.push_back(uint8_t(p.rows));
-    key.push_back(uint8_t(p.rows >> 8));
+    key.push_back(char(p.rows & 0xFF));
+    key.push_back(char(p.rows >> 8));
     for (const xm::Cell& c : p.cells) {
-        key.insert(key.end(), {c.note, c.instrument, c.volume, c.effect, c.param});
+        for (uint8_t byte : {c.note, c.instrument, c.volume, c.effect, c.param})
+            key.push_back(char(byte));
     }
     return key;
 }
@@ -633,7 +635,7 @@ bool composeSoundtrack(xm::Module& module, std::string& error) {
 
     // Patterns: the count-in, then each section cut into pieces of at most four bars; pieces
     // that come out identical are stored once.
-    std::map<std::vector<uint8_t>, uint8_t> known;
+    std::map<std::string, uint8_t> known;
     auto add = [&](xm::Pattern p) {
         auto key = patternKey(p);
         auto it = known.find(key);
