@@ -47,6 +47,17 @@ struct DistanceCache {
     bool enabled = false;
 };
 
+// The row of a vertex's distances in the cache, or nullptr when the pass keeps none. `missing`
+// says the row is still to be worked out by the caller; from this call on it counts as this
+// pass's own.
+inline float* distanceRow(DistanceCache& cache, uint32_t slot, bool& missing) {
+    missing = false;
+    if (!cache.enabled) return nullptr;
+    missing = cache.pass[slot] != cache.current;
+    cache.pass[slot] = cache.current;
+    return cache.inverse.data() + static_cast<size_t>(slot) * cache.stride;
+}
+
 // Starts a pass over `slots` vertices with these lights: distances of earlier passes are
 // forgotten. The cache is used only where it pays, with a dozen lights or more, and grows when a
 // scene larger than any before is drawn (so not in a steady run of frames); a scene too large

@@ -27,9 +27,9 @@ LOCKSTEP_AVX2 inline __m128 reciprocalDistances(__m256d lx, __m256d ly, __m256d 
 // nullptr when the pass keeps none.
 LOCKSTEP_AVX2 const float* distancesOf(const LightSet& lights, DistanceCache& cache,
                                        LitCorner corner) {
-    if (!cache.enabled) return nullptr;
-    float* inverse = cache.inverse.data() + static_cast<size_t>(corner.slot) * cache.stride;
-    if (cache.pass[corner.slot] != cache.current) {
+    bool missing;
+    float* inverse = distanceRow(cache, corner.slot, missing);
+    if (missing) {
         const engine::Vertex& vertex = *corner.vertex;
         const __m256d px = _mm256_set1_pd(vertex.position.x);
         const __m256d py = _mm256_set1_pd(vertex.position.y);
@@ -40,7 +40,6 @@ LOCKSTEP_AVX2 const float* distancesOf(const LightSet& lights, DistanceCache& ca
                                               _mm256_sub_pd(_mm256_load_pd(lights.y + i), py),
                                               _mm256_sub_pd(_mm256_load_pd(lights.z + i), pz)));
         }
-        cache.pass[corner.slot] = cache.current;
     }
     return inverse;
 }

@@ -24,9 +24,9 @@ inline __m128 reciprocalDistances(__m128d lx, __m128d ly, __m128d lz) {
 // The distances of a corner's vertex, from the cache when this pass has worked them out;
 // nullptr when the pass keeps none.
 const float* distancesOf(const LightSet& lights, DistanceCache& cache, LitCorner corner) {
-    if (!cache.enabled) return nullptr;
-    float* inverse = cache.inverse.data() + static_cast<size_t>(corner.slot) * cache.stride;
-    if (cache.pass[corner.slot] != cache.current) {
+    bool missing;
+    float* inverse = distanceRow(cache, corner.slot, missing);
+    if (missing) {
         const engine::Vertex& vertex = *corner.vertex;
         const __m128d px = _mm_set1_pd(vertex.position.x);
         const __m128d py = _mm_set1_pd(vertex.position.y);
@@ -37,7 +37,6 @@ const float* distancesOf(const LightSet& lights, DistanceCache& cache, LitCorner
                                               _mm_sub_pd(_mm_load_pd(lights.y + i), py),
                                               _mm_sub_pd(_mm_load_pd(lights.z + i), pz)));
         }
-        cache.pass[corner.slot] = cache.current;
     }
     return inverse;
 }
