@@ -5,7 +5,8 @@
 //                                           the cases with the x87 results
 //   ext80_test --check FILE                 any platform: Ext80 must give FILE's results
 //   ext80_test --bench                      nanoseconds per operation, Ext80 and long double
-#include "ext80.h"
+//                                           (sin and cos from ext80_trig.h too)
+#include "ext80_trig.h"
 
 #include <cfloat>
 #include <chrono>
@@ -149,6 +150,7 @@ struct Rng {
     uint64_t below(uint64_t n) { return next() % n; }
 };
 
+#if LDBL_MANT_DIG == 64
 // Significands that make rounding hard: random, sparse, from doubles and floats, runs of ones,
 // and exact halves at a random cut.
 uint64_t randomSignificand(Rng& rng) {
@@ -186,7 +188,6 @@ Ext80 special(Rng& rng) {
     return kSpecials[rng.below(sizeof kSpecials / sizeof kSpecials[0])];
 }
 
-#if LDBL_MANT_DIG == 64
 // An operand: one in 16 a special value; exponents mostly near 1.0, then anywhere, then at
 // the ends of the range, some denormal.
 Ext80 randomExt(Rng& rng, int nearExponent = -1) {
@@ -348,6 +349,12 @@ void bench() {
     timeSteps("long double to float", native, [](long double acc, long double v) {
         return static_cast<long double>(static_cast<float>(acc + v));
     });
+    // Arguments up to a few thousand radians, as the flares' formulas have them.
+    const Ext80 scale = x87::fromDouble(1234.5);
+    timeSteps("Ext80 sin", ext, [scale](Ext80 acc, Ext80 v) { return x87::sin(acc * scale + v); });
+    timeSteps("long double sin", native, [](long double acc, long double v) { return std::sin(acc * 1234.5L + v); });
+    timeSteps("Ext80 cos", ext, [scale](Ext80 acc, Ext80 v) { return x87::cos(acc * scale + v); });
+    timeSteps("long double cos", native, [](long double acc, long double v) { return std::cos(acc * 1234.5L + v); });
 }
 
 }  // namespace

@@ -3,10 +3,11 @@
 //
 //   sites [--dump FILE]
 //
-// Built natively, `long double` is the x87 80-bit format and the C library's sinl, cosl and
-// expl are glibc's; built with em++ it is IEEE binary128 and musl's. Equal hashes mean the
-// WebAssembly build can keep these formulas as they are. --dump writes every value, one per
-// line, to find the ones that differ.
+// Each formula runs with `long double` and, where Ext80 has the functions it needs, with
+// Ext80. Built natively, `long double` is the x87 80-bit format with glibc's sinl, cosl and
+// expl; built with em++ it is IEEE binary128 with musl's. A line's hash equal to the native
+// build's means that form gives the show's values on that platform. --dump writes every
+// value, one per line, to find the ones that differ.
 #include <cinttypes>
 #include <cfloat>
 #include <cmath>
@@ -17,10 +18,35 @@
 #include <string>
 #include <vector>
 
+#include "ext80_trig.h"
+
 namespace {
 
-using Ext = long double;
-constexpr Ext kPi = 3.14159265358979323846;  // the C library's M_PI, a double
+// Ext80 with the conversions and operators the formulas use, so one formula text serves both.
+struct Emu {
+    x87::Ext80 v;
+    Emu(x87::Ext80 x) : v(x) {}
+    Emu(int i) : v(x87::fromInt64(i)) {}
+    Emu(float f) : v(x87::fromFloat(f)) {}
+    Emu(double d) : v(x87::fromDouble(d)) {}
+    explicit operator int() const { return x87::toInt32(v); }
+    explicit operator uint32_t() const { return x87::toUint32(v); }
+    explicit operator uint64_t() const { return x87::toUint64(v); }
+};
+Emu operator+(Emu a, Emu b) { return a.v + b.v; }
+Emu operator-(Emu a, Emu b) { return a.v - b.v; }
+Emu operator*(Emu a, Emu b) { return a.v * b.v; }
+Emu operator/(Emu a, Emu b) { return a.v / b.v; }
+Emu operator-(Emu a) { return -a.v; }
+Emu sin(Emu a) { return x87::sin(a.v); }
+Emu cos(Emu a) { return x87::cos(a.v); }
+Emu sqrt(Emu a) { return x87::sqrt(a.v); }
+Emu trunc(Emu a) { return x87::trunc(a.v); }
+
+using std::cos;
+using std::sin;
+using std::sqrt;
+using std::trunc;
 
 struct Site {
     explicit Site(const char* siteName) : name(siteName) {}
@@ -53,64 +79,74 @@ uint64_t fnv1a(const std::string& text) {
     return hash;
 }
 
-int trunc(Ext v) { return static_cast<int>(v); }
+template <typename T>
+int truncInt(T v) {
+    return static_cast<int>(v);
+}
 
 // The flares' and discs' places for every tick up to 65535 (the scene runs near 3000..3700)
 // and the discs' sizes for every base radius the scene can have (50 down to 0).
+template <typename T>
 void driftPlaces(Site& places, Site& discs) {
+    const T kPi = 3.14159265358979323846;  // the C library's M_PI, a double
     for (uint32_t u = 0; u < 65536; ++u) {
         float s = static_cast<float>(2 * u);
         for (int k = 0; k < 10; ++k) {
-            const Ext angle = 3.14 * static_cast<Ext>(s);
-            const Ext beat = angle / 560;
-            places.addInt(trunc(std::sin(angle / 350) * 45 + 160));
-            places.addInt(trunc(std::cos(angle / 440) * 45 + 120));
-            places.addInt(trunc(std::cos(beat) * 80 + 150));
-            places.addInt(trunc(std::cos(beat) * 50 + 120));
+            const T angle = 3.14 * static_cast<T>(s);
+            const T beat = angle / 560;
+            places.addInt(truncInt(sin(angle / 350) * 45 + 160));
+            places.addInt(truncInt(cos(angle / 440) * 45 + 120));
+            places.addInt(truncInt(cos(beat) * 80 + 150));
+            places.addInt(truncInt(cos(beat) * 50 + 120));
             s = static_cast<float>(s + 120.0f);
         }
         s = static_cast<float>(4 * u);
         for (int k = 0; k < 12; ++k) {
-            const Ext angle = -(static_cast<Ext>(s) * kPi);
-            const Ext beat = angle / 160;
-            places.addInt(trunc(std::sin(angle / 150) * 45 + 160));
-            places.addInt(trunc(std::cos(angle / 140) * 45 + 120));
-            places.addInt(trunc(std::cos(beat) * 80 + 150));
-            places.addInt(trunc(std::cos(beat) * 50 + 120));
+            const T angle = -(static_cast<T>(s) * kPi);
+            const T beat = angle / 160;
+            places.addInt(truncInt(sin(angle / 150) * 45 + 160));
+            places.addInt(truncInt(cos(angle / 140) * 45 + 120));
+            places.addInt(truncInt(cos(beat) * 80 + 150));
+            places.addInt(truncInt(cos(beat) * 50 + 120));
             s = static_cast<float>(s + 96.0f);
         }
         s = static_cast<float>(u);
         for (int k = 0; k < 7; ++k) {
-            const Ext angle = -(static_cast<Ext>(s) * kPi);
-            const Ext beat = angle / 160;
-            places.addInt(trunc(std::sin(angle / 350) * 100 + 160));
-            places.addInt(trunc(std::cos(angle / 240) * 100 + 120));
-            for (int size = 0; size <= 50; ++size) discs.addInt(trunc(size + (size >> 1) * std::cos(beat)));
+            const T angle = -(static_cast<T>(s) * kPi);
+            const T beat = angle / 160;
+            places.addInt(truncInt(sin(angle / 350) * 100 + 160));
+            places.addInt(truncInt(cos(angle / 240) * 100 + 120));
+            for (int size = 0; size <= 50; ++size) discs.addInt(truncInt(size + (size >> 1) * cos(beat)));
             s = static_cast<float>(s + 96.0f);
         }
     }
 }
 
 // Half-widths of disc rows, for every radius a disc can have (at most 50 + 25) and far beyond.
+template <typename T>
 void discRows(Site& rows) {
     for (int radius = 2; radius <= 1000; ++radius)
         for (int n = radius; n >= 1; --n)
-            rows.addInt(trunc(std::sqrt(static_cast<Ext>(radius * radius - n * n))));
+            rows.addInt(truncInt(sqrt(static_cast<T>(radius * radius - n * n))));
 }
 
 // Where a sprite cut by the left or top edge starts: texel and 1/256 fraction, for every cut
 // and size the flares can have (sizes 1..400, so beyond the 70..230 they reach).
+template <typename T>
 void spriteCuts(Site& cuts) {
     for (const int texels : {120, 88}) {
         for (int w = 1; w <= 400; ++w) {
             for (int cut = 1; cut <= w; ++cut) {
-                const Ext o = static_cast<Ext>(cut) * texels / w;
-                cuts.addInt(static_cast<long long>(static_cast<size_t>(o)));
-                cuts.addInt(static_cast<long long>(static_cast<uint32_t>((o - std::trunc(o)) * 256)));
+                const T o = static_cast<T>(cut) * texels / w;
+                cuts.addInt(static_cast<long long>(static_cast<uint64_t>(o)));
+                cuts.addInt(static_cast<long long>(static_cast<uint32_t>((o - trunc(o)) * 256)));
             }
         }
     }
 }
+
+using Ext = long double;
+constexpr Ext kPi = 3.14159265358979323846;  // the C library's M_PI, a double
 
 void rippleRamps(Site& ramps) {
     for (int i = 0; i < 256; ++i) {
@@ -150,21 +186,28 @@ void rippleTable(Site& distances, Site& factors) {
 
 int main(int argc, char** argv) {
     const char* dumpPath = argc == 3 && std::strcmp(argv[1], "--dump") == 0 ? argv[2] : nullptr;
-    Site places{"drift places"}, discs{"drift disc sizes"}, rows{"disc rows (sqrt)"},
-        cuts{"sprite cuts"}, ramps{"ripple ramps"}, distances{"ripple distances, scales (exp)"},
-        factors{"ripple factors"};
-    driftPlaces(places, discs);
-    discRows(rows);
-    spriteCuts(cuts);
-    rippleRamps(ramps);
-    rippleTable(distances, factors);
+    std::vector<Site> sites;
+    sites.reserve(16);
+    auto site = [&sites](const char* name) -> Site& { return sites.emplace_back(name); };
+    Site& places = site("drift places, long double");
+    Site& discs = site("drift disc sizes, long double");
+    driftPlaces<long double>(places, discs);
+    Site& placesEmu = site("drift places, Ext80");
+    Site& discsEmu = site("drift disc sizes, Ext80");
+    driftPlaces<Emu>(placesEmu, discsEmu);
+    discRows<long double>(site("disc rows (sqrt), long double"));
+    discRows<Emu>(site("disc rows (sqrt), Ext80"));
+    spriteCuts<long double>(site("sprite cuts, long double"));
+    spriteCuts<Emu>(site("sprite cuts, Ext80"));
+    rippleRamps(site("ripple ramps, long double"));
+    Site& distances = site("ripple distance, scale, long double");
+    rippleTable(distances, site("ripple factors, long double"));
 
-    std::printf("long double: %zu bytes, %d significand bits\n", sizeof(Ext), LDBL_MANT_DIG);
+    std::printf("long double: %zu bytes, %d significand bits\n", sizeof(long double), LDBL_MANT_DIG);
     FILE* dump = dumpPath ? std::fopen(dumpPath, "w") : nullptr;
-    for (const Site* site : {&places, &discs, &rows, &cuts, &ramps, &distances, &factors}) {
-        std::printf("%-32s %10" PRIu64 " values  %016" PRIx64 "\n", site->name, site->count,
-                    fnv1a(site->values));
-        if (dump) std::fprintf(dump, "# %s\n%s", site->name, site->values.c_str());
+    for (const Site& s : sites) {
+        std::printf("%-38s %10" PRIu64 " values  %016" PRIx64 "\n", s.name, s.count, fnv1a(s.values));
+        if (dump) std::fprintf(dump, "# %s\n%s", s.name, s.values.c_str());
     }
     if (dump) std::fclose(dump);
     return 0;
