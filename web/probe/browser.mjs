@@ -103,6 +103,7 @@ try {
     console.log(`audio running ${((performance.now() - clickAt) / 1000).toFixed(2)} s after the click` +
                 `, ${audio.framesPlayed} frames played, output latency ${audio.outputLatency}`);
     check(audio.state === 'running', 'the audio context runs after the start button');
+    await page.screenshot({ path: join(pageDir, 'screenshot.png') });
     check(errors.length === 0, `no console errors${errors.length ? ': ' + errors.join(' | ') : ''}`);
 } catch (error) {
     check(false, String(error));

@@ -1,13 +1,14 @@
 // probe: the three libraries the show needs, used as the show uses them, on any platform.
 //
-//   probe MODULE.xm PICTURE.png MESH.3pz [--seconds N] [--raw OUT.f32]
+//   probe MODULE.xm PICTURE.png MESH.3pz [--seconds N] [--raw OUT.f32] [--rgba OUT.rgba]
 //   probe --compare A.f32 B.f32
 //
 // Renders N seconds (default 10) of the module at 48 kHz float stereo in blocks of 8 frames,
 // as the player does, and follows its orders, rows and W commands; decodes the picture to
 // RGBA; reads the gzip file whole. Prints a hash of each, so a native and a WebAssembly build
 // can be compared line by line. --raw keeps the samples; --compare tells how far two such
-// files are apart.
+// files are apart; --rgba keeps the picture (width and height as two little-endian 32-bit
+// words, then the pixels).
 #include <libopenmpt/libopenmpt.h>
 #include <png.h>
 #include <zlib.h>
@@ -153,7 +154,7 @@ int probeModule(const char* path, double seconds, const char* rawPath) {
     return 0;
 }
 
-int probePicture(const char* path) {
+int probePicture(const char* path, const char* rgbaPath) {
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
@@ -171,6 +172,17 @@ int probePicture(const char* path) {
     std::printf("libpng %s\npicture: %u x %u, pixels %016llx\n", png_get_libpng_ver(nullptr),
                 image.width, image.height,
                 static_cast<unsigned long long>(fnv1a(pixels.data(), pixels.size())));
+    if (rgbaPath) {
+        FILE* out = std::fopen(rgbaPath, "wb");
+        const uint32_t size[2] = {image.width, image.height};
+        const bool ok = out && std::fwrite(size, sizeof size, 1, out) == 1 &&
+                        std::fwrite(pixels.data(), 1, pixels.size(), out) == pixels.size();
+        if (out) std::fclose(out);
+        if (!ok) {
+            std::printf("picture: cannot write %s\n", rgbaPath);
+            return 1;
+        }
+    }
     return 0;
 }
 
@@ -252,13 +264,15 @@ int main(int argc, char** argv) {
     }
     double seconds = 10.0;
     const char* rawPath = nullptr;
+    const char* rgbaPath = nullptr;
     for (int i = 4; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--seconds") == 0) seconds = std::atof(argv[i + 1]);
         else if (std::strcmp(argv[i], "--raw") == 0) rawPath = argv[i + 1];
+        else if (std::strcmp(argv[i], "--rgba") == 0) rgbaPath = argv[i + 1];
     }
     int failures = 0;
     failures += probeModule(argv[1], seconds, rawPath);
-    failures += probePicture(argv[2]);
+    failures += probePicture(argv[2], rgbaPath);
     failures += probeGzip(argv[3]);
     return failures == 0 ? 0 : 1;
 }

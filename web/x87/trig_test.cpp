@@ -43,7 +43,7 @@ struct Tally {
             ++cases;
             if (same(expected, got) || (x87::isNaN(expected) && x87::isNaN(got))) continue;
             ++wrong;
-            if (shown++ < 10) {
+            if (shown++ < 3) {
                 const Ext80 a = fromLd(x);
                 std::printf("  %s(%04x:%016" PRIx64 " = %.21Lg): glibc %04x:%016" PRIx64
                             ", Ext80 %04x:%016" PRIx64 "\n",

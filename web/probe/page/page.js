@@ -15,11 +15,27 @@ const kRate = 48000;
 
 // Emscripten reads this object when probe.js loads: the arguments of main and where output goes.
 var Module = {
-    arguments: ['/data/hudba.xm', '/data/picture.png', '/data/mesh.3pz', '--raw', '/tmp/out.f32'],
+    arguments: ['/data/hudba.xm', '/data/picture.png', '/data/mesh.3pz', '--raw', '/tmp/out.f32',
+                '--rgba', '/tmp/picture.rgba'],
     print: log,
     printErr: (line) => log('stderr: ' + line),
-    onExit: (code) => { window.probe.exitCode = code; },
+    onExit: (code) => {
+        if (code === 0) showPicture();
+        window.probe.exitCode = code;
+    },
 };
+
+// The decoded picture, drawn as the show will draw its frames: RGBA bytes into an ImageData.
+function showPicture() {
+    const bytes = Module.FS.readFile('/tmp/picture.rgba');
+    const size = new Uint32Array(bytes.buffer, bytes.byteOffset, 2);
+    const [width, height] = [size[0], size[1]];
+    const canvas = document.getElementById('picture');
+    canvas.width = width;
+    canvas.height = height;
+    const pixels = new Uint8ClampedArray(bytes.buffer, bytes.byteOffset + 8, width * height * 4);
+    canvas.getContext('2d').putImageData(new ImageData(pixels, width, height), 0, 0);
+}
 
 // The context is made at once, as a page that sets up its sound early would; a browser keeps it
 // suspended until the user's first gesture.
