@@ -6,7 +6,7 @@
 //   ext80_test --check FILE                 any platform: Ext80 must give FILE's results
 //   ext80_test --bench                      nanoseconds per operation, Ext80 and long double
 //                                           (sin and cos from ext80_trig.h too)
-#include "ext80_trig.h"
+#include "testing.h"
 
 #include <cfloat>
 #include <chrono>
@@ -18,6 +18,7 @@
 #include <vector>
 
 using x87::Ext80;
+using x87test::Rng;
 
 namespace {
 
@@ -138,18 +139,6 @@ struct Tally {
     }
 };
 
-// xorshift64*: the same operands on every platform.
-struct Rng {
-    uint64_t state;
-    uint64_t next() {
-        state ^= state >> 12;
-        state ^= state << 25;
-        state ^= state >> 27;
-        return state * 2685821657736338717ull;
-    }
-    uint64_t below(uint64_t n) { return next() % n; }
-};
-
 #if LDBL_MANT_DIG == 64
 // Significands that make rounding hard: random, sparse, from doubles and floats, runs of ones,
 // and exact halves at a random cut.
@@ -219,20 +208,10 @@ Ext80 randomAround(Rng& rng, int32_t low, int32_t high) {
     return {randomSignificand(rng), static_cast<uint16_t>((sign ? 0x8000 : 0) | exponent)};
 }
 
-// The reference: the x87 unit itself. Kept out of line so every operation runs on the unit.
-long double ld(Ext80 x) {
-    long double v = 0;
-    std::memcpy(&v, &x.significand, 8);
-    std::memcpy(reinterpret_cast<char*>(&v) + 8, &x.signExponent, 2);
-    return v;
-}
-Ext80 fromLd(long double v) {
-    Ext80 x;
-    std::memcpy(&x.significand, &v, 8);
-    std::memcpy(&x.signExponent, reinterpret_cast<char*>(&v) + 8, 2);
-    return x;
-}
+const auto ld = x87test::toLongDouble;
+const auto fromLd = x87test::fromLongDouble;
 
+// The reference: the x87 unit itself. Kept out of line so every operation runs on the unit.
 __attribute__((noinline)) void computeX87(Case& c) {
     const long double a = ld(ext(c.a)), b = ld(ext(c.b));
     uint8_t* out = c.result;

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "ext80.h"
+#include "testing.h"
 
 #if LDBL_MANT_DIG != 64
 #error "formulas_test compares with the x87 unit: build it for x86-64"
@@ -18,27 +18,8 @@
 
 namespace {
 
-// Ext80 with the conversions and operators the formulas use, so each formula is written once.
-struct Emu {
-    x87::Ext80 v;
-    Emu(x87::Ext80 x) : v(x) {}
-    Emu(int i) : v(x87::fromInt64(i)) {}
-    Emu(uint32_t i) : v(x87::fromUint64(i)) {}
-    Emu(uint64_t i) : v(x87::fromUint64(i)) {}
-    Emu(float f) : v(x87::fromFloat(f)) {}
-    Emu(double d) : v(x87::fromDouble(d)) {}
-    explicit operator float() const { return x87::toFloat(v); }
-    explicit operator double() const { return x87::toDouble(v); }
-    explicit operator uint64_t() const { return x87::toUint64(v); }
-};
-Emu operator+(Emu a, Emu b) { return a.v + b.v; }
-Emu operator-(Emu a, Emu b) { return a.v - b.v; }
-Emu operator*(Emu a, Emu b) { return a.v * b.v; }
-Emu operator/(Emu a, Emu b) { return a.v / b.v; }
-bool operator<(Emu a, Emu b) { return a.v < b.v; }
-bool operator>(Emu a, Emu b) { return a.v > b.v; }
-bool operator>=(Emu a, Emu b) { return a.v >= b.v; }
-Emu trunc(Emu a) { return x87::trunc(a.v); }
+using x87test::Emu;
+using x87test::Rng;
 using std::trunc;
 __float128 trunc(__float128 a) {  // exact: the integer part of a value below 2^64
     return a < 0 ? -static_cast<__float128>(static_cast<uint64_t>(-a))
@@ -113,18 +94,6 @@ float blend(float t, double a, double b) {
 }
 
 // --- the comparison ------------------------------------------------------------------------
-
-struct Rng {
-    uint64_t state;
-    uint64_t next() {
-        state ^= state >> 12;
-        state ^= state << 25;
-        state ^= state >> 27;
-        return state * 2685821657736338717ull;
-    }
-    uint64_t below(uint64_t n) { return next() % n; }
-    double unit() { return static_cast<double>(next() >> 11) * 0x1p-53; }
-};
 
 template <typename R>
 bool sameBits(R a, R b) {

@@ -18,31 +18,11 @@
 #include <string>
 #include <vector>
 
-#include "ext80_trig.h"
+#include "testing.h"
 
 namespace {
 
-// Ext80 with the conversions and operators the formulas use, so one formula text serves both.
-struct Emu {
-    x87::Ext80 v;
-    Emu(x87::Ext80 x) : v(x) {}
-    Emu(int i) : v(x87::fromInt64(i)) {}
-    Emu(float f) : v(x87::fromFloat(f)) {}
-    Emu(double d) : v(x87::fromDouble(d)) {}
-    explicit operator int() const { return x87::toInt32(v); }
-    explicit operator uint32_t() const { return x87::toUint32(v); }
-    explicit operator uint64_t() const { return x87::toUint64(v); }
-};
-Emu operator+(Emu a, Emu b) { return a.v + b.v; }
-Emu operator-(Emu a, Emu b) { return a.v - b.v; }
-Emu operator*(Emu a, Emu b) { return a.v * b.v; }
-Emu operator/(Emu a, Emu b) { return a.v / b.v; }
-Emu operator-(Emu a) { return -a.v; }
-Emu sin(Emu a) { return x87::sin(a.v); }
-Emu cos(Emu a) { return x87::cos(a.v); }
-Emu sqrt(Emu a) { return x87::sqrt(a.v); }
-Emu trunc(Emu a) { return x87::trunc(a.v); }
-
+using x87test::Emu;
 using std::cos;
 using std::sin;
 using std::sqrt;

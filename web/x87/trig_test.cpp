@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ext80_trig.h"
+#include "testing.h"
 
 #if LDBL_MANT_DIG != 64
 #error "trig_test compares with the x87 unit: build it for x86-64"
@@ -17,18 +17,10 @@ using x87::Ext80;
 
 namespace {
 
-Ext80 fromLd(long double v) {
-    Ext80 x;
-    std::memcpy(&x.significand, &v, 8);
-    std::memcpy(&x.signExponent, reinterpret_cast<char*>(&v) + 8, 2);
-    return x;
-}
-long double ld(Ext80 x) {
-    long double v = 0;
-    std::memcpy(&v, &x.significand, 8);
-    std::memcpy(reinterpret_cast<char*>(&v) + 8, &x.signExponent, 2);
-    return v;
-}
+using x87test::Rng;
+const auto fromLd = x87test::fromLongDouble;
+const auto ld = x87test::toLongDouble;
+
 bool same(Ext80 a, Ext80 b) { return a.significand == b.significand && a.signExponent == b.signExponent; }
 
 struct Tally {
@@ -55,16 +47,6 @@ struct Tally {
     bool report() const {
         std::printf("%-36s %10" PRIu64 " results  %" PRIu64 " differ\n", name, cases, wrong);
         return wrong == 0;
-    }
-};
-
-struct Rng {
-    uint64_t state;
-    uint64_t next() {
-        state ^= state >> 12;
-        state ^= state << 25;
-        state ^= state >> 27;
-        return state * 2685821657736338717ull;
     }
 };
 
