@@ -160,21 +160,23 @@ uint64_t randomSignificand(Rng& rng) {
     }
 }
 
+constexpr Ext80 kSpecials[] = {
+    {0, 0x0000}, {0, 0x8000},                                          // zeros
+    {0x8000000000000000ull, 0x7FFF}, {0x8000000000000000ull, 0xFFFF},  // infinities
+    {0xC000000000000000ull, 0x7FFF}, {0xC000000000000001ull, 0xFFFF},  // quiet NaNs
+    {0xA000000000000000ull, 0x7FFF},                                   // signalling NaN
+    {0xFFFFFFFFFFFFFFFFull, 0x7FFE}, {0xFFFFFFFFFFFFFFFFull, 0xFFFE},  // largest
+    {0x8000000000000000ull, 0x0001}, {0x8000000000000000ull, 0x8001},  // smallest normal
+    {0x0000000000000001ull, 0x0000}, {0x7FFFFFFFFFFFFFFFull, 0x8000},  // denormals
+    {0x8000000000000000ull, 0x3FFF}, {0x8000000000000000ull, 0xBFFF},  // +-1
+    {0x8000000000000000ull, 0x403E}, {0xFFFFFFFFFFFFFFFFull, 0x403E},  // 2^63, 2^64 - 1
+    {0x8000000000000000ull, 0x401E}, {0x8000000000000000ull, 0xC01E},  // +-2^31
+    {0xC000000000000000ull, 0x3FFE}, {0xC000000000000000ull, 0xBFFE},  // +-0.75
+};
+constexpr size_t kSpecialCount = sizeof kSpecials / sizeof kSpecials[0];
+
 Ext80 special(Rng& rng) {
-    static const Ext80 kSpecials[] = {
-        {0, 0x0000}, {0, 0x8000},                                          // zeros
-        {0x8000000000000000ull, 0x7FFF}, {0x8000000000000000ull, 0xFFFF},  // infinities
-        {0xC000000000000000ull, 0x7FFF}, {0xC000000000000001ull, 0xFFFF},  // quiet NaNs
-        {0xA000000000000000ull, 0x7FFF},                                   // signalling NaN
-        {0xFFFFFFFFFFFFFFFFull, 0x7FFE}, {0xFFFFFFFFFFFFFFFFull, 0xFFFE},  // largest
-        {0x8000000000000000ull, 0x0001}, {0x8000000000000000ull, 0x8001},  // smallest normal
-        {0x0000000000000001ull, 0x0000}, {0x7FFFFFFFFFFFFFFFull, 0x8000},  // denormals
-        {0x8000000000000000ull, 0x3FFF}, {0x8000000000000000ull, 0xBFFF},  // +-1
-        {0x8000000000000000ull, 0x403E}, {0xFFFFFFFFFFFFFFFFull, 0x403E},  // 2^63, 2^64 - 1
-        {0x8000000000000000ull, 0x401E}, {0x8000000000000000ull, 0xC01E},  // +-2^31
-        {0xC000000000000000ull, 0x3FFE}, {0xC000000000000000ull, 0xBFFE},  // +-0.75
-    };
-    return kSpecials[rng.below(sizeof kSpecials / sizeof kSpecials[0])];
+    return kSpecials[rng.below(kSpecialCount)];
 }
 
 // An operand: one in 16 a special value; exponents mostly near 1.0, then anywhere, then at
@@ -246,8 +248,8 @@ void makeCases(uint8_t op, uint64_t count, Rng& rng, std::vector<Case>& cases) {
         put(c.b, b);
         cases.push_back(c);
     };
-    Rng edges{42};
-    for (int i = 0; i < 2000; ++i) emit(special(edges), special(edges));
+    for (const Ext80 a : kSpecials)
+        for (const Ext80 b : kSpecials) emit(a, b);
     for (uint64_t i = 0; i < count; ++i) {
         Case c{};
         c.op = op;
