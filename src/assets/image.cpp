@@ -6,8 +6,9 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 
-#include "assets/read_file.h"
+#include "base/data_file.h"
 
 namespace assets {
 
@@ -122,11 +123,24 @@ int loadImage(Image& image, const char* fileName) {
 }
 
 int loadPng(Image& image, const char* fileName) {
-    std::FILE* file = std::fopen(fileName, "rb");
+    base::DataFile opened;
+    std::string why;
+    switch (base::openDataFile(fileName, opened, why)) {
+        case base::FileStatus::Ok:
+            break;
+        case base::FileStatus::NotRegular:
+            std::printf("%s: %s\n", fileName, why.c_str());
+            return 0;
+        default:
+            std::printf("file not found\n");
+            return 0;
+    }
+    std::FILE* file = fdopen(opened.fd, "rb");
     if (file == nullptr) {
-        std::printf("file not found\n");
+        std::printf("%s: not enough memory to read it\n", fileName);
         return 0;
     }
+    opened.release();
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, const_cast<char*>(fileName),
                                              onPngError, onPngWarning);
     if (png == nullptr) {
@@ -175,13 +189,17 @@ int loadPng(Image& image, const char* fileName) {
 
 int loadBmp(Image& image, const char* fileName) {
     std::vector<uint8_t> file;
-    switch (readFile(fileName, kMaxBmpFileBytes, file)) {
-        case ReadResult::Ok:
+    std::string why;
+    switch (base::readDataFile(fileName, kMaxBmpFileBytes, file, why)) {
+        case base::FileStatus::Ok:
             break;
-        case ReadResult::TooLarge:
+        case base::FileStatus::CannotOpen:
+            return 0;
+        case base::FileStatus::TooLarge:
             std::printf("%s: file is too large for a picture\n", fileName);
             return 0;
         default:
+            std::printf("%s: %s\n", fileName, why.c_str());
             return 0;
     }
     if (file.size() < 2 || le16(file.data()) != 0x4D42) return 0;  // "BM"

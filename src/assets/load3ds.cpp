@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "assets/material.h"
-#include "assets/read_file.h"
+#include "base/data_file.h"
 #include "engine/scene.h"
 
 namespace assets {
@@ -446,14 +446,18 @@ void commit(const Reader& in, engine::Scene& scene, const Staged& staged) {
 
 int load3ds(engine::Scene& scene, const char* fileName) {
     std::vector<uint8_t> file;
-    switch (readFile(fileName, kMax3dsFileBytes, file)) {
-        case ReadResult::Ok:
+    std::string why;
+    switch (base::readDataFile(fileName, kMax3dsFileBytes, file, why)) {
+        case base::FileStatus::Ok:
             break;
-        case ReadResult::TooLarge:
+        case base::FileStatus::CannotOpen:
+            std::printf("3DS Loader: input file not found\n");
+            return 1;
+        case base::FileStatus::TooLarge:
             std::printf("%s: file is too large for a 3DS mesh\n", fileName);
             return 2;
         default:
-            std::printf("3DS Loader: input file not found\n");
+            std::printf("%s: %s\n", fileName, why.c_str());
             return 1;
     }
     const Reader in{file.data(), file.size(), fileName};

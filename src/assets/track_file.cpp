@@ -6,6 +6,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
+
+#include "base/data_file.h"
 
 namespace assets {
 
@@ -37,7 +40,8 @@ size_t readUpTo(TrackStream& stream, std::vector<uint8_t>& out, size_t limit) {
         if (got < 0) {
             // Damaged compressed data: what came before the fault is kept.
             int code = Z_OK;
-            std::printf("%s: damaged data (%s)\n", stream.path, gzerror(stream.file, &code));
+            std::fprintf(stderr, "%s: damaged data (%s)\n", stream.path,
+                         gzerror(stream.file, &code));
             stream.damaged = true;
             out.resize(used);
             break;
@@ -53,16 +57,30 @@ size_t readUpTo(TrackStream& stream, std::vector<uint8_t>& out, size_t limit) {
 // 0, and kind is left alone unless its byte was read.
 bool openTrack(const char* path, TrackStream& stream, uint32_t& keyCount, uint8_t& kind) {
     keyCount = 0;
-    stream = {gzopen(path, "rb"), path, false};
+    stream = {nullptr, path, false};
+    base::DataFile file;
+    std::string why;
+    switch (base::openDataFile(path, file, why)) {
+        case base::FileStatus::Ok:
+            break;
+        case base::FileStatus::CannotOpen:
+            std::fprintf(stderr, "%s: cannot open it: %s\n", path, why.c_str());
+            return false;
+        default:
+            std::fprintf(stderr, "%s: %s\n", path, why.c_str());
+            return false;
+    }
+    stream.file = gzdopen(file.fd, "rb");
     if (stream.file == nullptr) {
-        std::printf("%s: file not found\n", path);
+        std::fprintf(stderr, "%s: not enough memory to read it\n", path);
         return false;
     }
+    file.release();
     std::vector<uint8_t> header;
     readUpTo(stream, header, kHeaderBytes);
     if (!header.empty()) kind = header[0];
     if (header.size() < kHeaderBytes) {
-        if (!stream.damaged) std::printf("%s: file is shorter than its header\n", path);
+        if (!stream.damaged) std::fprintf(stderr, "%s: file is shorter than its header\n", path);
         gzclose(stream.file);
         return false;
     }
@@ -95,7 +113,7 @@ std::vector<uint8_t> loadCameraTrack(const char* path, uint32_t& keyCount, uint8
     const uint32_t claimed = keyCount;
     const size_t keyBytes = kind == 0 ? kCameraKeyBytes : kMatrixKeyBytes;
     if (claimed > kMaxCameraKeys) {
-        std::printf("%s: %u keys are more than a camera track may hold (%u)\n", path,
+        std::fprintf(stderr, "%s: %u keys are more than a camera track may hold (%u)\n", path,
                     static_cast<unsigned>(claimed), static_cast<unsigned>(kMaxCameraKeys));
         gzclose(stream.file);
         keyCount = 0;
@@ -109,7 +127,7 @@ std::vector<uint8_t> loadCameraTrack(const char* path, uint32_t& keyCount, uint8
         // Float keys: a camera at infinity or NaN cannot be projected; the keys before it stay.
         for (uint32_t k = 0; k < whole; ++k) {
             if (!finiteFloats(track.data() + k * keyBytes, keyBytes / 4)) {
-                std::printf("%s: key %u holds a number that is not finite\n", path,
+                std::fprintf(stderr, "%s: key %u holds a number that is not finite\n", path,
                             static_cast<unsigned>(k));
                 whole = k;
                 break;
@@ -118,7 +136,7 @@ std::vector<uint8_t> loadCameraTrack(const char* path, uint32_t& keyCount, uint8
     }
     if (whole < claimed) {
         if (!stream.damaged || whole > 0) {
-            std::printf("%s: holds %u of the %u keys its header counts\n", path,
+            std::fprintf(stderr, "%s: holds %u of the %u keys its header counts\n", path,
                         static_cast<unsigned>(whole), static_cast<unsigned>(claimed));
         }
         track.resize(size_t{whole} * keyBytes);
@@ -138,7 +156,7 @@ std::vector<uint8_t> loadLightTrack(const char* path, uint32_t& keyCount, uint8_
         // The staging block's limit: records past it are not read at all.
         uint8_t probe;
         if (gzread(stream.file, &probe, 1) == 1) {
-            std::printf("%s: light records beyond the first %d bytes are ignored\n", path,
+            std::fprintf(stderr, "%s: light records beyond the first %d bytes are ignored\n", path,
                         kLightStagingBytes);
         }
     }
@@ -149,7 +167,7 @@ std::vector<uint8_t> loadLightTrack(const char* path, uint32_t& keyCount, uint8_
     records.shrink_to_fit();
     if (records.empty()) {
         if (keyCount != 0 && !stream.damaged) {
-            std::printf("%s: holds no light records\n", path);
+            std::fprintf(stderr, "%s: holds no light records\n", path);
         }
         keyCount = 0;
     }

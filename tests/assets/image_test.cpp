@@ -10,6 +10,7 @@
 
 #include "support/model_fixtures.h"
 #include "support/png_io.h"
+#include "support/special_files.h"
 
 namespace {
 
@@ -187,6 +188,21 @@ TEST(LoadPng, MissingFileSaysFileNotFound) {
     std::string printed;
     EXPECT_EQ(loadCaptured(image, dir.file("absent.png"), printed), 0);
     EXPECT_EQ(printed, "file not found\n");
+}
+
+TEST(LoadImage, SpecialFilesAreRefusedAtOnceNamingTheFile) {
+    ScratchDir dir;
+    for (const char* extension : {".png", ".bmp"}) {
+        for (const fixtures::SpecialFile& special : fixtures::specialFiles()) {
+            const std::string path = dir.file(special.name + std::string(extension));
+            ASSERT_TRUE(special.make(path)) << special.name;
+            Image image;
+            std::string printed;
+            EXPECT_EQ(loadCaptured(image, path, printed), 0) << path;
+            EXPECT_EQ(printed, path + ": " + special.described + "\n");
+            EXPECT_TRUE(image.pixels.empty() && image.palette.empty()) << path;
+        }
+    }
 }
 
 struct CorruptCase {

@@ -13,6 +13,7 @@
 #include "assets/material.h"
 #include "engine/scene.h"
 #include "support/model_fixtures.h"
+#include "support/special_files.h"
 
 namespace {
 
@@ -155,6 +156,14 @@ TEST_F(Load3ds, MissingAndForeignFilesKeepTheirMessages) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(assets::load3ds(scene, dir.file("absent.3ds").c_str()), 1);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "3DS Loader: input file not found\n");
+    // Never opened for reading, so never waited on; the message says what is there instead.
+    for (const fixtures::SpecialFile& special : fixtures::specialFiles()) {
+        const std::string path = dir.file(special.name + std::string(".3ds"));
+        ASSERT_TRUE(special.make(path)) << special.name;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(assets::load3ds(scene, path.c_str()), 1);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), path + ": " + special.described + "\n");
+    }
 
     for (const std::vector<uint8_t>& bytes : {std::vector<uint8_t>{'M', 'Z', 0, 0, 0, 0, 0, 0},
                                               std::vector<uint8_t>{}, std::vector<uint8_t>{0x4D}}) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/model_fixtures.h"
+#include "support/special_files.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ TEST(FixedPair, DividesTheFractionBy65535) {
 
 class Tracks : public ::testing::Test {
 protected:
-    // Writes the stream and reads it back with the console captured.
+    // Writes the stream and reads it back with the diagnostics captured.
     std::vector<uint8_t> read(bool light, const std::vector<uint8_t>& stream, bool compressed,
                               std::string* printed = nullptr) {
         const std::string path = dir.file(light ? "track.3lz" : "track.3pz");
@@ -54,9 +55,12 @@ protected:
     std::vector<uint8_t> readPath(bool light, const std::string& path,
                                   std::string* printed = nullptr) {
         testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
         std::vector<uint8_t> track = light ? assets::loadLightTrack(path.c_str(), keyCount, kind)
                                            : assets::loadCameraTrack(path.c_str(), keyCount, kind);
-        const std::string text = testing::internal::GetCapturedStdout();
+        const std::string text = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "")
+            << "standard output holds only the show's own messages";
         if (printed != nullptr) *printed = text;
         return track;
     }
@@ -149,16 +153,27 @@ TEST_F(Tracks, CameraTracksKeepOnlyTheWholeKeysTheyHold) {
     }
 }
 
-TEST_F(Tracks, MissingOrHeaderlessFilesGiveAnEmptyTrack) {
+TEST_F(Tracks, UnreadableOrHeaderlessFilesGiveAnEmptyTrack) {
     for (bool light : {false, true}) {
-        std::string printed;
-        kind = 77;
-        const std::string absent = dir.file("absent.3pz");
-        EXPECT_TRUE(readPath(light, absent, &printed).empty());
-        EXPECT_EQ(keyCount, 0u);
-        EXPECT_EQ(kind, 77) << "no kind byte was read";
-        EXPECT_EQ(printed, absent + ": file not found\n");
+        const char* extension = light ? ".3lz" : ".3pz";
+        std::vector<std::pair<std::string, std::string>> unreadable = {
+            {dir.file(std::string("absent") + extension),
+             "cannot open it: No such file or directory"}};
+        for (const fixtures::SpecialFile& special : fixtures::specialFiles()) {
+            const std::string path = dir.file(special.name + std::string(extension));
+            ASSERT_TRUE(special.make(path)) << special.name;
+            unreadable.emplace_back(path, special.described);
+        }
+        for (const auto& [path, message] : unreadable) {
+            std::string printed;
+            kind = 77;
+            EXPECT_TRUE(readPath(light, path, &printed).empty()) << path;
+            EXPECT_EQ(keyCount, 0u) << path;
+            EXPECT_EQ(kind, 77) << "no kind byte was read";
+            EXPECT_EQ(printed, path + ": " + message + "\n");
+        }
 
+        std::string printed;
         const std::vector<uint8_t> cut = {1, 9, 0};
         EXPECT_TRUE(read(light, cut, true, &printed).empty());
         EXPECT_EQ(keyCount, 0u);

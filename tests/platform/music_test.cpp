@@ -2,9 +2,11 @@
 // their row starts, the play status, the refusal of missing and damaged modules, and the
 // volume glide.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <tuple>
@@ -14,6 +16,7 @@
 #include "platform/music/player.h"
 #include "platform/platform.h"
 #include "platform_test_util.h"
+#include "support/special_files.h"
 #include "support/xm_fixture.h"
 
 namespace {
@@ -147,27 +150,43 @@ TEST(MusicSync, RowEventsLieWithinOnePositionBlockOfTheRowStart) {
     }
 }
 
-TEST(MusicModule, WCommandsAreFoundByTheirLetter) {
-    const std::vector<uint8_t> bytes = xmfixture::writeXm(syncSong());
+void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+xmfixture::Song syncSongOfVersion(uint16_t version) {
+    xmfixture::Song song = syncSong();
+    song.version = version;
+    return song;
+}
+
+// The layouts of the format: the player reads patterns first from version 1.04 on, the
+// instruments first before it.
+constexpr uint16_t kVersions[] = {0x0104, 0x0103, 0x0102};
+
+TEST(MusicModule, WCommandsAreFoundByTheirLetterInEveryLayout) {
     const std::string dir = scratchDir("scan");
-    std::ofstream(dir + "/sync.xm", std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    platform::music::LoadedModule module;
-    int code = 0;
-    std::string error;
-    ASSERT_TRUE(platform::music::loadModule(dir + "/sync.xm", module, code, error)) << error;
-    auto at = [&](int pattern, int row) {
-        const platform::music::SyncSpan span =
-            platform::music::syncCommandsAt(module, pattern, row);
-        return std::vector<uint8_t>(span.begin, span.end);
-    };
-    EXPECT_EQ(at(0, 0), std::vector<uint8_t>{0x01});
-    EXPECT_EQ(at(0, 2), (std::vector<uint8_t>{0x03, 0x02})) << "channel order within a row";
-    EXPECT_EQ(at(1, 2), std::vector<uint8_t>{}) << "other effects are not syncs";
-    EXPECT_EQ(at(1, 3), std::vector<uint8_t>{0x00});
-    EXPECT_EQ(at(2, 0), std::vector<uint8_t>{}) << "no such pattern";
-    EXPECT_EQ(at(0, 4), std::vector<uint8_t>{}) << "no such row";
-    platform::music::freeModule(module);
+    for (uint16_t version : kVersions) {
+        SCOPED_TRACE(version);
+        ASSERT_TRUE(xmfixture::saveXm(syncSongOfVersion(version), dir + "/sync.xm"));
+        platform::music::LoadedModule module;
+        int code = 0;
+        std::string error;
+        ASSERT_TRUE(platform::music::loadModule(dir + "/sync.xm", module, code, error)) << error;
+        auto at = [&](int pattern, int row) {
+            const platform::music::SyncSpan span =
+                platform::music::syncCommandsAt(module, pattern, row);
+            return std::vector<uint8_t>(span.begin, span.end);
+        };
+        EXPECT_EQ(at(0, 0), std::vector<uint8_t>{0x01});
+        EXPECT_EQ(at(0, 2), (std::vector<uint8_t>{0x03, 0x02})) << "channel order within a row";
+        EXPECT_EQ(at(1, 2), std::vector<uint8_t>{}) << "other effects are not syncs";
+        EXPECT_EQ(at(1, 3), std::vector<uint8_t>{0x00});
+        EXPECT_EQ(at(2, 0), std::vector<uint8_t>{}) << "no such pattern";
+        EXPECT_EQ(at(0, 4), std::vector<uint8_t>{}) << "no such row";
+        platform::music::freeModule(module);
+    }
 }
 
 struct BadModuleCase {
@@ -178,26 +197,38 @@ struct BadModuleCase {
 
 TEST(MusicModule, MissingOrDamagedModulesAreRefusedNamingFileAndReason) {
     const std::vector<uint8_t> good = xmfixture::writeXm(syncSong());
+    const std::vector<uint8_t> old = xmfixture::writeXm(syncSongOfVersion(0x0103));
     auto cut = [&](size_t size) { return std::vector<uint8_t>(good.begin(), good.begin() + size); };
+    auto withVersion = [](std::vector<uint8_t> bytes, uint16_t version) {
+        bytes[58] = static_cast<uint8_t>(version);
+        bytes[59] = static_cast<uint8_t>(version >> 8);
+        return bytes;
+    };
     std::vector<uint8_t> noOrders = good;
     noOrders[64] = noOrders[65] = 0;
-    std::vector<uint8_t> hugeSample = good;
-    // The first instrument's sample length (after 336 header bytes and both patterns).
+    std::vector<uint8_t> headerSize = good;
+    headerSize[63] = 0x7F;  // about 2 GB of header in a file of a few kilobytes
     std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     png.resize(400, 0);
     const BadModuleCase cases[] = {
         {"empty.xm", {}, "the file is empty"},
         {"picture.xm", png, "not an XM module"},
         {"header.xm", cut(100), "cut short"},
+        {"header-size.xm", headerSize, "header's size field is impossible: it says 2130706708"},
         {"pattern.xm", cut(350), "pattern 0 runs past the end"},
         {"sample.xm", cut(good.size() - 10), "sample data of instrument 1"},
         {"orders.xm", noOrders, "order list is empty"},
+        {"later-version.xm", withVersion(cut(good.size() - 10), 0x0105),
+         "sample data of instrument 1"},
+        {"unknown-version.xm", withVersion(cut(good.size() - 10), 0xFFFF),
+         "sample data of instrument 1"},
+        {"earlier-version.xm", std::vector<uint8_t>(old.begin(), old.end() - 10),
+         "sample data runs past the end"},
     };
     const std::string dir = scratchDir("bad");
     for (const BadModuleCase& c : cases) {
         const std::string path = dir + "/" + c.name;
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(c.bytes.data()), c.bytes.size());
+        writeBytes(path, c.bytes);
         MusicSession session(path);
         EXPECT_EQ(session.module, nullptr) << c.name;
         const std::string text = platform::musicErrorText(platform::musicLastError());
@@ -211,14 +242,60 @@ TEST(MusicModule, MissingOrDamagedModulesAreRefusedNamingFileAndReason) {
               dir + "/hudba.xm: cannot open it: No such file or directory");
 }
 
+TEST(MusicModule, OnlyRegularFilesOfAtMostTheLimitAreRead) {
+    const std::string dir = scratchDir("files");
+    std::vector<std::pair<std::string, std::string>> cases;  // path, error after "<path>: "
+    for (const fixtures::SpecialFile& special : fixtures::specialFiles()) {
+        const std::string path = dir + "/" + special.name + ".xm";
+        ASSERT_TRUE(special.make(path)) << special.name;
+        cases.emplace_back(path, special.described);
+    }
+    // Sparse files: a module's header and then nothing, one byte past the limit and far past
+    // it. Their size refuses them before they are read.
+    std::vector<uint8_t> header = xmfixture::writeXm(syncSong());
+    header.resize(336);
+    for (uint64_t size : {uint64_t{platform::music::kMaxModuleBytes} + 1, uint64_t{3} << 30}) {
+        const std::string path = dir + "/" + std::to_string(size) + ".xm";
+        writeBytes(path, header);
+        ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(size)), 0);
+        cases.emplace_back(path, "the file is larger than a module can be (64 MB at most): it "
+                                 "holds " + std::to_string(size) + " bytes");
+    }
+    const std::string notXm = dir + "/not-xm.xm";
+    writeBytes(notXm, {'R', 'I', 'F', 'F'});
+    ASSERT_EQ(truncate(notXm.c_str(), off_t{3} << 30), 0);
+    cases.emplace_back(notXm, "not an XM module (it does not begin with \"Extended Module: \")");
+    for (const auto& [path, reason] : cases) {
+        platform::music::LoadedModule module;
+        int code = 0;
+        std::string error;
+        EXPECT_FALSE(platform::music::loadModule(path, module, code, error));
+        EXPECT_EQ(error, path + ": " + reason);
+        EXPECT_NE(code, 0) << path;
+        EXPECT_TRUE(module.bytes.empty() || module.bytes.size() <= 336) << path;
+    }
+
+    // At the limit exactly, the file is read and judged by its contents.
+    const std::string atLimit = dir + "/at-limit.xm";
+    writeBytes(atLimit, header);
+    ASSERT_EQ(truncate(atLimit.c_str(), static_cast<off_t>(platform::music::kMaxModuleBytes)), 0);
+    platform::music::LoadedModule module;
+    int code = 0;
+    std::string error;
+    EXPECT_FALSE(platform::music::loadModule(atLimit, module, code, error));
+    EXPECT_EQ(error.find("larger than"), std::string::npos) << error;
+    EXPECT_NE(error.find("pattern 0 has a damaged header"), std::string::npos) << error;
+    platform::music::freeModule(module);
+    // Sparse as they are, files of gigabytes are not left behind for backups and searches.
+    std::filesystem::remove_all(dir);
+}
+
 TEST(MusicModule, EveryCutAndDamagedByteIsHandledWithoutHarm) {
     // Under the sanitizer build this catches any read outside the file.
-    const std::vector<uint8_t> good = xmfixture::writeXm(syncSong());
     const std::string dir = scratchDir("mutations");
     const std::string path = dir + "/mutated.xm";
     auto tryLoad = [&](const std::vector<uint8_t>& bytes) {
-        std::ofstream(path, std::ios::binary | std::ios::trunc)
-            .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        writeBytes(path, bytes);
         platform::music::LoadedModule module;
         int code = 0;
         std::string error;
@@ -227,17 +304,22 @@ TEST(MusicModule, EveryCutAndDamagedByteIsHandledWithoutHarm) {
         platform::music::freeModule(module);
         return loaded;
     };
-    for (size_t size = 0; size < good.size(); ++size) {
-        EXPECT_FALSE(tryLoad(std::vector<uint8_t>(good.begin(), good.begin() + size))) << size;
-    }
-    uint32_t seed = 12345;
-    for (int round = 0; round < 150; ++round) {
-        std::vector<uint8_t> bytes = good;
-        for (int flips = 0; flips < 4; ++flips) {
-            seed = seed * 1103515245u + 12345u;
-            bytes[(seed >> 8) % bytes.size()] = static_cast<uint8_t>(seed >> 24);
+    for (uint16_t version : kVersions) {
+        SCOPED_TRACE(version);
+        const std::vector<uint8_t> good = xmfixture::writeXm(syncSongOfVersion(version));
+        EXPECT_TRUE(tryLoad(good));
+        for (size_t size = 0; size < good.size(); ++size) {
+            EXPECT_FALSE(tryLoad(std::vector<uint8_t>(good.begin(), good.begin() + size))) << size;
         }
-        tryLoad(bytes);
+        uint32_t seed = 12345;
+        for (int round = 0; round < 150; ++round) {
+            std::vector<uint8_t> bytes = good;
+            for (int flips = 0; flips < 4; ++flips) {
+                seed = seed * 1103515245u + 12345u;
+                bytes[(seed >> 8) % bytes.size()] = static_cast<uint8_t>(seed >> 24);
+            }
+            tryLoad(bytes);
+        }
     }
 }
 

@@ -44,7 +44,8 @@ void putCell(std::vector<uint8_t>& out, const Cell& cell) {
     if (cell.parameter) put8(out, cell.parameter);
 }
 
-void putPattern(std::vector<uint8_t>& out, const Pattern& pattern, int channels) {
+void putPattern(std::vector<uint8_t>& out, const Pattern& pattern, int channels,
+                uint16_t version) {
     if (pattern.rows < 1 || pattern.rows > 256) throw std::invalid_argument("pattern rows");
     if (pattern.channels != channels) throw std::invalid_argument("pattern channel count");
     std::vector<uint8_t> data;
@@ -53,13 +54,20 @@ void putPattern(std::vector<uint8_t>& out, const Pattern& pattern, int channels)
             putCell(data, pattern.at(row, channel));
     }
     if (data.size() > 0xFFFF) throw std::invalid_argument("pattern too large");
-    put32(out, 9);  // pattern header length
-    put8(out, 0);   // packing type
-    put16(out, static_cast<unsigned>(pattern.rows));
+    if (version == 0x0102) {
+        put32(out, 8);  // pattern header length
+        put8(out, 0);   // packing type
+        put8(out, static_cast<unsigned>(pattern.rows - 1));
+    } else {
+        put32(out, 9);
+        put8(out, 0);
+        put16(out, static_cast<unsigned>(pattern.rows));
+    }
     put16(out, static_cast<unsigned>(data.size()));
     out.insert(out.end(), data.begin(), data.end());
 }
 
+// The instrument's header and sample header; its sample data is written by putSampleData.
 void putInstrument(std::vector<uint8_t>& out, const Instrument& instrument) {
     const Sample& sample = instrument.sample;
     const bool hasSample = !sample.pcm.empty();
@@ -98,10 +106,12 @@ void putInstrument(std::vector<uint8_t>& out, const Instrument& instrument) {
     put8(out, static_cast<uint8_t>(sample.relativeNote));
     put8(out, 0);
     putText(out, instrument.name, 22);
+}
 
+void putSampleData(std::vector<uint8_t>& out, const Instrument& instrument) {
     // Sample data is stored as differences from the previous sample.
     int8_t previous = 0;
-    for (int8_t value : sample.pcm) {
+    for (int8_t value : instrument.sample.pcm) {
         put8(out, static_cast<uint8_t>(value - previous));
         previous = value;
     }
@@ -158,7 +168,7 @@ std::vector<uint8_t> writeXm(const Song& song) {
     putText(out, song.name, 20);
     put8(out, 0x1A);
     putText(out, "lockstep fixture", 20);
-    put16(out, 0x0104);
+    put16(out, song.version);
     put32(out, 20 + 256);  // header size from this field on
     put16(out, static_cast<unsigned>(song.orders.size()));
     put16(out, static_cast<unsigned>(song.restart));
@@ -170,8 +180,19 @@ std::vector<uint8_t> writeXm(const Song& song) {
     put16(out, static_cast<unsigned>(song.bpm));
     for (size_t i = 0; i < 256; ++i) put8(out, i < song.orders.size() ? song.orders[i] : 0);
 
-    for (const Pattern& pattern : song.patterns) putPattern(out, pattern, song.channels);
+    if (song.version >= 0x0104) {
+        for (const Pattern& pattern : song.patterns)
+            putPattern(out, pattern, song.channels, song.version);
+        for (const Instrument& instrument : song.instruments) {
+            putInstrument(out, instrument);
+            putSampleData(out, instrument);
+        }
+        return out;
+    }
     for (const Instrument& instrument : song.instruments) putInstrument(out, instrument);
+    for (const Pattern& pattern : song.patterns)
+        putPattern(out, pattern, song.channels, song.version);
+    for (const Instrument& instrument : song.instruments) putSampleData(out, instrument);
     return out;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// A small writer of valid FastTracker 2 XM modules (version 0x0104) for tests: a few instruments
+// A small writer of valid FastTracker 2 XM modules (version 0x0104 or the older layouts) for tests: a few instruments
 // with one short 8-bit sample each, patterns of notes and effects, an order list, speed and BPM.
 // Tests build a Song (the module) in code, write it next to themselves and load it with the music
 // player.
@@ -75,6 +75,9 @@ struct Song {
     int bpm = 125;    // 2.5 / bpm seconds per tick
     int restart = 0;  // order position the song loops to
     bool linearFrequencies = true;
+    // 0x0104, or an older layout: 0x0103 stores the instruments' headers before the patterns
+    // and all sample data after them; 0x0102 also gives each pattern's row count in one byte.
+    uint16_t version = 0x0104;
     std::vector<uint8_t> orders;
     std::vector<Pattern> patterns;
     std::vector<Instrument> instruments;

@@ -3,10 +3,10 @@
 #include <libopenmpt/libopenmpt.h>
 
 #include <strings.h>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
+#include <new>
 
+#include "base/data_file.h"
 #include "platform/music/errors.h"
 
 namespace platform::music {
@@ -20,6 +20,9 @@ uint32_t read32(const uint8_t* p) {
 }
 
 constexpr size_t kFixedHeader = 60;  // signature, name, tracker name and version
+// The header from its size field on as trackers write it: 20 bytes of fields and the 256-entry
+// order table.
+constexpr size_t kStandardHeaderSize = 20 + 256;
 constexpr char kSignature[] = "Extended Module: ";
 
 bool fail(std::string& reason, std::string text) {
@@ -27,50 +30,40 @@ bool fail(std::string& reason, std::string text) {
     return false;
 }
 
-}  // namespace
-
-bool checkXmStructure(const uint8_t* data, size_t size, std::string& reason) {
+bool checkSignature(const uint8_t* data, size_t size, std::string& reason) {
     const size_t signatureLength = sizeof kSignature - 1;
     if (size < signatureLength ||
         strncasecmp(reinterpret_cast<const char*>(data), kSignature, signatureLength) != 0)
         return fail(reason, "not an XM module (it does not begin with \"Extended Module: \")");
-    if (size < kFixedHeader + 4 + 16)
-        return fail(reason, "the file ends inside the XM header (it is cut short)");
+    return true;
+}
 
-    const uint32_t version = read16(data + 58);
-    const uint64_t headerSize = read32(data + 60);
-    if (headerSize < 20) return fail(reason, "the XM header is damaged (its size is too small)");
-    if (kFixedHeader + headerSize > size)
-        return fail(reason, "the file ends inside the XM header (it is cut short)");
-    const uint32_t orders = read16(data + 64);
-    const uint32_t channels = read16(data + 68);
-    const uint32_t patterns = read16(data + 70);
-    const uint32_t instruments = read16(data + 72);
-    if (orders == 0) return fail(reason, "the order list is empty: there is nothing to play");
-    if (orders > 256) return fail(reason, "the order list has more than 256 entries");
-    if (channels == 0 || channels > 127)
-        return fail(reason, "the module has " + std::to_string(channels) +
-                                " channels (1 to 127 can be played)");
-    if (patterns > 256) return fail(reason, "the module has more than 256 patterns");
-    if (instruments > 256) return fail(reason, "the module has more than 256 instruments");
-
-    // Older versions of the format store instruments before patterns; only the common layout
-    // is walked here, the others are left to the player's own loader.
-    if (version != 0x0104) return true;
-
-    uint64_t at = kFixedHeader + headerSize;
+// The pattern blocks from `at` on. Version 1.02 stores the row count in one byte (less one),
+// so its block header is a byte shorter.
+bool checkPatterns(const uint8_t* data, size_t size, uint64_t& at, uint32_t patterns,
+                   bool byteRows, std::string& reason) {
+    const uint64_t minimum = byteRows ? 8 : 9;
     for (uint32_t p = 0; p < patterns; ++p) {
         const std::string name = "pattern " + std::to_string(p);
-        if (at + 9 > size)
+        if (at + minimum > size)
             return fail(reason, "the file ends before " + name + " (it is cut short)");
         const uint64_t length = read32(data + at);
-        if (length < 9) return fail(reason, name + " has a damaged header");
-        if (read16(data + at + 5) > 256) return fail(reason, name + " has more than 256 rows");
-        const uint64_t packed = read16(data + at + 7);
+        if (length < minimum) return fail(reason, name + " has a damaged header");
+        const uint32_t rows = byteRows ? data[at + 5] + 1u : read16(data + at + 5);
+        if (rows > 256) return fail(reason, name + " has more than 256 rows");
+        const uint64_t packed = read16(data + at + (byteRows ? 6 : 7));
         if (at + length + packed > size)
             return fail(reason, name + " runs past the end of the file (it is cut short)");
         at += length + packed;
     }
+    return true;
+}
+
+// The instrument blocks from `at` on: each header with its sample headers, followed by the
+// instrument's sample data when `dataFollows`; otherwise (before version 1.04) all sample data
+// comes after the patterns, and its size is added to `dataLater`.
+bool checkInstruments(const uint8_t* data, size_t size, uint64_t& at, uint32_t instruments,
+                      bool dataFollows, uint64_t& dataLater, std::string& reason) {
     for (uint32_t i = 0; i < instruments; ++i) {
         const std::string name = "instrument " + std::to_string(i + 1);
         if (at + 29 > size)
@@ -101,6 +94,10 @@ bool checkXmStructure(const uint8_t* data, size_t size, std::string& reason) {
             sampleBytes += bytes;
         }
         at = headers + samples * sampleHeader;
+        if (!dataFollows) {
+            dataLater += sampleBytes;
+            continue;
+        }
         if (at + sampleBytes > size)
             return fail(reason, "the sample data of " + name +
                                     " runs past the end of the file (it is cut short)");
@@ -109,36 +106,63 @@ bool checkXmStructure(const uint8_t* data, size_t size, std::string& reason) {
     return true;
 }
 
-bool loadModule(const std::string& fileName, LoadedModule& module, int& code, std::string& error) {
+std::string megabytes(uint64_t bytes) {
+    return std::to_string((bytes + (1u << 20) - 1) >> 20) + " MB";
+}
+
+bool readAndOpen(const std::string& fileName, LoadedModule& module, int& code,
+                 std::string& error) {
     module = LoadedModule{};
     module.fileName = fileName;
     code = kErrorModuleOpen;
 
-    FILE* file = std::fopen(fileName.c_str(), "rb");
-    if (!file) {
-        error = fileName + ": cannot open it: " + std::strerror(errno);
+    base::DataFile file;
+    std::string why;
+    switch (base::openDataFile(fileName.c_str(), file, why)) {
+        case base::FileStatus::Ok:
+            break;
+        case base::FileStatus::CannotOpen:
+            error = fileName + ": cannot open it: " + why;
+            return false;
+        default:
+            error = fileName + ": " + why;
+            return false;
+    }
+    // The header first, so that a file that is no module is refused by its first bytes,
+    // however long it is.
+    if (base::readUpTo(file, kFixedHeader + kStandardHeaderSize, module.bytes, why) !=
+        base::FileStatus::Ok) {
+        error = fileName + ": could not read it: " + why;
         return false;
     }
-    uint8_t block[65536];
-    for (;;) {
-        const size_t got = std::fread(block, 1, sizeof block, file);
-        module.bytes.insert(module.bytes.end(), block, block + got);
-        if (got < sizeof block) break;
-    }
-    const bool readFailed = std::ferror(file);
-    const int readErrno = errno;
-    std::fclose(file);
-    if (readFailed) {
-        error = fileName + ": could not read it: " + std::strerror(readErrno);
-        return false;
-    }
-
     code = kErrorModuleCorrupt;
     if (module.bytes.empty()) {
         error = fileName + ": the file is empty";
         return false;
     }
     std::string reason;
+    if (!checkSignature(module.bytes.data(), module.bytes.size(), reason)) {
+        error = fileName + ": " + reason;
+        return false;
+    }
+    const std::string tooLarge = fileName + ": the file is larger than a module can be (" +
+                                 megabytes(kMaxModuleBytes) + " at most)";
+    if (file.size > kMaxModuleBytes) {
+        error = tooLarge + ": it holds " + std::to_string(file.size) + " bytes";
+        return false;
+    }
+    // One byte more than the limit tells a file that grew since it was opened.
+    if (base::readUpTo(file, kMaxModuleBytes + 1 - module.bytes.size(), module.bytes, why) !=
+        base::FileStatus::Ok) {
+        code = kErrorModuleOpen;
+        error = fileName + ": could not read it: " + why;
+        return false;
+    }
+    if (module.bytes.size() > kMaxModuleBytes) {
+        error = tooLarge;
+        return false;
+    }
+    module.bytes.shrink_to_fit();  // kept for the whole run
     if (!checkXmStructure(module.bytes.data(), module.bytes.size(), reason)) {
         error = fileName + ": " + reason;
         return false;
@@ -185,6 +209,67 @@ bool loadModule(const std::string& fileName, LoadedModule& module, int& code, st
     }
     code = kErrorNone;
     return true;
+}
+
+}  // namespace
+
+bool checkXmStructure(const uint8_t* data, size_t size, std::string& reason) {
+    if (!checkSignature(data, size, reason)) return false;
+    if (size < kFixedHeader + 4 + 16)
+        return fail(reason, "the file ends inside the XM header (it is cut short)");
+
+    const uint32_t version = read16(data + 58);
+    const uint64_t headerSize = read32(data + 60);
+    if (headerSize < 20) return fail(reason, "the XM header is damaged (its size is too small)");
+    if (kFixedHeader + headerSize > size) {
+        // A file that holds a whole standard header has not lost its end there: the size field
+        // itself is wrong.
+        if (size < kFixedHeader + kStandardHeaderSize)
+            return fail(reason, "the file ends inside the XM header (it is cut short)");
+        return fail(reason, "the XM header's size field is impossible: it says " +
+                                std::to_string(headerSize) + " bytes, and only " +
+                                std::to_string(size - kFixedHeader) + " follow it");
+    }
+    const uint32_t orders = read16(data + 64);
+    const uint32_t channels = read16(data + 68);
+    const uint32_t patterns = read16(data + 70);
+    const uint32_t instruments = read16(data + 72);
+    if (orders == 0) return fail(reason, "the order list is empty: there is nothing to play");
+    if (orders > 256) return fail(reason, "the order list has more than 256 entries");
+    if (channels == 0 || channels > 127)
+        return fail(reason, "the module has " + std::to_string(channels) +
+                                " channels (1 to 127 can be played)");
+    if (patterns > 256) return fail(reason, "the module has more than 256 patterns");
+    if (instruments > 256) return fail(reason, "the module has more than 256 instruments");
+
+    // Whatever the version says, the player reads one of two layouts, and so the file is
+    // walked in the one it will read: from version 1.04 on, the patterns and then each
+    // instrument with its samples; before it, the instruments' headers, the patterns, and then
+    // the data of every sample.
+    uint64_t at = kFixedHeader + headerSize;
+    uint64_t sampleData = 0;
+    if (version >= 0x0104) {
+        return checkPatterns(data, size, at, patterns, false, reason) &&
+               checkInstruments(data, size, at, instruments, true, sampleData, reason);
+    }
+    if (!checkInstruments(data, size, at, instruments, false, sampleData, reason) ||
+        !checkPatterns(data, size, at, patterns, version == 0x0102, reason))
+        return false;
+    if (at + sampleData > size)
+        return fail(reason, "the sample data runs past the end of the file (it is cut short)");
+    return true;
+}
+
+bool loadModule(const std::string& fileName, LoadedModule& module, int& code, std::string& error) {
+    try {
+        return readAndOpen(fileName, module, code, error);
+    } catch (const std::bad_alloc&) {
+        freeModule(module);
+        module.fileName = fileName;
+        code = kErrorModuleOpen;
+        error = fileName + ": there is not enough memory to load it";
+        return false;
+    }
 }
 
 void freeModule(LoadedModule& module) {

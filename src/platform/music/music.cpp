@@ -2,6 +2,7 @@
 // and texts. Where the sound goes and when it is heard is the backend's part.
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -161,16 +162,22 @@ Module* musicLoadModule(const char* fileName) {
         failWith(music::kErrorBadArgument, "no module file name was given");
         return nullptr;
     }
-    auto module = std::make_unique<Module>();
-    int code = 0;
-    std::string error;
-    if (!music::loadModule(fileName, module->loaded, code, error)) {
-        music::freeModule(module->loaded);
-        failWith(code, error);
+    try {
+        auto module = std::make_unique<Module>();
+        int code = 0;
+        std::string error;
+        if (!music::loadModule(fileName, module->loaded, code, error)) {
+            music::freeModule(module->loaded);
+            failWith(code, error);
+            return nullptr;
+        }
+        gMusic.modules.push_back(std::move(module));
+        return gMusic.modules.back().get();
+    } catch (const std::bad_alloc&) {
+        failWith(music::kErrorModuleOpen,
+                 std::string(fileName) + ": there is not enough memory to load it");
         return nullptr;
     }
-    gMusic.modules.push_back(std::move(module));
-    return gMusic.modules.back().get();
 }
 
 PlayHandle musicPlayModule(Module* module, bool loop) {
