@@ -114,7 +114,7 @@ std::vector<uint8_t> loadCameraTrack(const char* path, uint32_t& keyCount, uint8
     const size_t keyBytes = kind == 0 ? kCameraKeyBytes : kMatrixKeyBytes;
     if (claimed > kMaxCameraKeys) {
         std::fprintf(stderr, "%s: %u keys are more than a camera track may hold (%u)\n", path,
-                    static_cast<unsigned>(claimed), static_cast<unsigned>(kMaxCameraKeys));
+                     static_cast<unsigned>(claimed), static_cast<unsigned>(kMaxCameraKeys));
         gzclose(stream.file);
         keyCount = 0;
         return track;
@@ -128,7 +128,7 @@ std::vector<uint8_t> loadCameraTrack(const char* path, uint32_t& keyCount, uint8
         for (uint32_t k = 0; k < whole; ++k) {
             if (!finiteFloats(track.data() + k * keyBytes, keyBytes / 4)) {
                 std::fprintf(stderr, "%s: key %u holds a number that is not finite\n", path,
-                            static_cast<unsigned>(k));
+                             static_cast<unsigned>(k));
                 whole = k;
                 break;
             }
@@ -137,7 +137,7 @@ std::vector<uint8_t> loadCameraTrack(const char* path, uint32_t& keyCount, uint8
     if (whole < claimed) {
         if (!stream.damaged || whole > 0) {
             std::fprintf(stderr, "%s: holds %u of the %u keys its header counts\n", path,
-                        static_cast<unsigned>(whole), static_cast<unsigned>(claimed));
+                         static_cast<unsigned>(whole), static_cast<unsigned>(claimed));
         }
         track.resize(size_t{whole} * keyBytes);
         track.shrink_to_fit();
@@ -157,7 +157,7 @@ std::vector<uint8_t> loadLightTrack(const char* path, uint32_t& keyCount, uint8_
         uint8_t probe;
         if (gzread(stream.file, &probe, 1) == 1) {
             std::fprintf(stderr, "%s: light records beyond the first %d bytes are ignored\n", path,
-                        kLightStagingBytes);
+                         kLightStagingBytes);
         }
     }
     gzclose(stream.file);

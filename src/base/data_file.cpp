@@ -13,7 +13,9 @@ namespace {
 
 constexpr size_t kReadBlock = 64 * 1024;
 
-std::string notRegular(mode_t mode) {
+}  // namespace
+
+std::string notRegularFile(unsigned mode) {
     const char* kind = "a special file";
     if (S_ISDIR(mode))
         kind = "a directory";
@@ -27,8 +29,6 @@ std::string notRegular(mode_t mode) {
         kind = "a socket";
     return std::string("it is ") + kind + ", not a regular file";
 }
-
-}  // namespace
 
 DataFile::~DataFile() {
     if (fd >= 0) close(fd);
@@ -49,7 +49,7 @@ FileStatus openDataFile(const char* path, DataFile& file, std::string& why) {
         return FileStatus::CannotOpen;
     }
     if (!S_ISREG(before.st_mode)) {
-        why = notRegular(before.st_mode);
+        why = notRegularFile(before.st_mode);
         return FileStatus::NotRegular;
     }
     // Non-blocking, in case the name was replaced by a FIFO since the look: the open returns at
@@ -61,7 +61,7 @@ FileStatus openDataFile(const char* path, DataFile& file, std::string& why) {
     }
     struct stat after {};
     if (fstat(fd, &after) != 0 || !S_ISREG(after.st_mode)) {
-        why = notRegular(after.st_mode);
+        why = notRegularFile(after.st_mode);
         close(fd);
         return FileStatus::NotRegular;
     }

@@ -25,6 +25,9 @@ struct DataFile {
     int release();
 };
 
+// "it is a directory, not a regular file" and the like, for a file of this mode (st_mode).
+std::string notRegularFile(unsigned mode);
+
 // Opens `path` for reading when it is a regular file. On failure `why` says what is wrong in
 // words for the user, without the file name: the system's reason for CannotOpen ("No such file
 // or directory", "Permission denied"), the kind of file for NotRegular ("it is a FIFO (named

@@ -138,7 +138,7 @@ void fadeOut(platform::PlayHandle play) {
 }  // namespace
 
 void exitProgram(int code) {
-    const bool outputsDone = platform::stopPlatform();
+    const bool outputsDone = platform::stopPlatform(code == 0);
     std::fflush(stderr);
     std::fflush(stdout);
     std::exit(code == 0 && !outputsDone ? 1 : code);
@@ -190,6 +190,8 @@ int runProgram(const platform::Options& options, const Show& show) {
     if (!platform::musicRemoveTimerCallbacks()) musicFail();
     if (!platform::musicClose()) musicFail();
     platform::closeConsole(console);
+    // The closing line says the run went well, so it waits for the outputs to be complete.
+    if (!platform::finishOutputs()) exitProgram(1);
     std::printf("lockstep: the show is over. Thanks for watching!\n");
     std::fflush(stderr);
     std::fflush(stdout);

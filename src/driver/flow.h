@@ -28,9 +28,10 @@ constexpr uint64_t kMemoryNeeded = 31981568;  // 0x1E80000
 // through exitProgram.
 int runProgram(const platform::Options& options, const Show& show);
 
-// The one way the program ends once the platform is started: finishes the platform's outputs,
-// flushes standard error and output, and exits with the code (1 when the code was 0 but an
-// output could not be completed).
+// The one way the program ends once the platform is started: finishes the platform's outputs
+// after a run that went well (code 0) and drops them after one that failed, flushes standard
+// error and output, and exits with the code (1 when the code was 0 but an output could not be
+// completed).
 [[noreturn]] void exitProgram(int code);
 
 }  // namespace driver

@@ -70,9 +70,15 @@ struct Backend {
     // Ends the run: closes what is open, completes the outputs. False (after printing why on
     // standard error) when an output could not be completed.
     virtual bool finish() = 0;
-    // Called at exit when finish() was not: leave outputs consistent and devices released,
-    // without printing more than a line. Must not throw.
-    virtual void emergencyFinish() { finish(); }
+    // The run failed: finish() is then to drop the outputs instead of completing them.
+    virtual void abandonOutputs() {}
+    // Called at exit when finish() was not, which happens only when the run failed: leave
+    // outputs consistent and devices released, without printing more than a line. Must not
+    // throw.
+    virtual void emergencyFinish() {
+        abandonOutputs();
+        finish();
+    }
 };
 
 // A consumer of an offline run's pictures and sound: the video recorder of --record. The
@@ -92,6 +98,8 @@ struct CaptureSink {
 // Opens the recorder for options.recordFile (src/platform/capture/). False with `error` when
 // it cannot record.
 bool openCapture(const Options& options, CaptureSink& sink, std::string& error);
+// Every file a recording into `target` writes, the target first.
+std::vector<std::string> captureFiles(const std::string& target);
 
 // The backends. Each returns nullptr with `error` set when it cannot start.
 std::unique_ptr<Backend> makeOfflineBackend(const Options& options, std::string& error);

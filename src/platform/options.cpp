@@ -178,6 +178,17 @@ void printHelp() {
         std::printf("  %-22s %s\n", left.c_str(), option.help);
     }
     std::printf("\n--frames, --audio and --record imply --offline.\n");
+    std::printf(
+        "\nOutputs are checked before the show starts: a path that cannot be written, or a\n"
+        "file named by two outputs, is refused and nothing is touched. Each file is\n"
+        "written under a .part name beside its target and renamed into place when the run\n"
+        "ends well. A write that fails stops the run at once with the system's reason. A\n"
+        "run that fails or is interrupted leaves no sound file or video. In a --frames\n"
+        "folder, frames.csv is written last and an earlier run's frames.csv is removed\n"
+        "before the first new frame: a folder without frames.csv holds an incomplete\n"
+        "dump, that is the frames written before the run stopped, each one whole, and\n"
+        "maybe older frames after them. A run that fails before its first frame leaves\n"
+        "the folder as it was.\n");
 }
 
 int parseOptions(int argc, char** argv, Options& options) {

@@ -66,6 +66,9 @@ void installExitHandling() {
     std::atexit(atExit);
     for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
         std::signal(signalNumber, onFatalSignal);
+    // Under a file size limit (ulimit -f), the write that passes it then fails with "File too
+    // large", which the outputs report, instead of the signal killing the program.
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 }  // namespace
@@ -103,8 +106,13 @@ bool startPlatform(const Options& options) {
     return true;
 }
 
-bool stopPlatform() {
+bool finishOutputs() {
+    return !gBackend || gBackend->finish();
+}
+
+bool stopPlatform(bool complete) {
     if (!gBackend) return true;
+    if (!complete) gBackend->abandonOutputs();
     const bool ok = gBackend->finish();
     delete gBackend;
     gBackend = nullptr;

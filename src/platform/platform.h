@@ -44,9 +44,14 @@ void printHelp();
 // options). Returns false, after printing why on standard error, when the backend or one of
 // its outputs cannot start; the program should then exit with code 1.
 bool startPlatform(const Options& options);
-// Ends the backend: finishes and renames output files (frames, audio, video). Returns false
-// (and prints why) when an output could not be completed.
-bool stopPlatform();
+// Completes the output files of a run that went well (frames, audio, video) while the program
+// goes on, so that it can report success only once they are complete. False (after printing
+// why on standard error) when one could not be completed; the program should then exit with 1.
+bool finishOutputs();
+// Ends the backend. With `complete`, finishes and renames the output files that are not yet
+// complete, and returns false (after printing why) when one could not be; without it (the run
+// failed), drops them: a failed run leaves no output that could pass for complete.
+bool stopPlatform(bool complete = true);
 
 // The clock fields that outputs and simulation switches observe (frames.csv, --escape-at).
 // Registered once at program start; `timelineStarted` is called when the clock is reset for

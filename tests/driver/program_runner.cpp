@@ -1,14 +1,19 @@
 #include "driver/program_runner.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <thread>
 
 namespace programtest {
 
@@ -36,7 +41,7 @@ TempDir::~TempDir() {
 }
 
 ProgramRun runProgram(const std::vector<std::string>& args, const std::string& workDir,
-                      const std::string& input) {
+                      const std::string& input, const RunLimits& limits) {
     // Files rather than pipes: no deadlock however much the program prints.
     TempDir io;
     const std::string in = io.file("stdin"), out = io.file("stdout"), err = io.file("stderr");
@@ -58,13 +63,33 @@ ProgramRun runProgram(const std::vector<std::string>& args, const std::string& w
         dup2(inFd, 0);
         dup2(outFd, 1);
         dup2(errFd, 2);
+        if (limits.fileSizeLimit != 0) {
+            const rlimit size{limits.fileSizeLimit, limits.fileSizeLimit};
+            if (setrlimit(RLIMIT_FSIZE, &size) != 0) _exit(125);
+        }
         execv(pointers[0], pointers.data());
         _exit(127);
     }
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(limits.timeoutSeconds);
     int status = 0;
-    if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) {
-        run.exitCode = WEXITSTATUS(status);
+    rusage usage{};
+    bool reaped = false;
+    while (child > 0 && !reaped) {
+        const pid_t got = wait4(child, &status, WNOHANG, &usage);
+        reaped = got == child;
+        if (reaped || (got < 0 && errno != EINTR)) break;
+        if (limits.timeoutSeconds > 0 && !run.timedOut &&
+            std::chrono::steady_clock::now() > deadline) {
+            run.timedOut = true;
+            kill(child, SIGKILL);
+        }
+        if (limits.whileRunning) limits.whileRunning(child);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    if (reaped && WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+    if (reaped && WIFSIGNALED(status)) run.signal = WTERMSIG(status);
+    run.peakMemoryKb = usage.ru_maxrss;
     run.out = readFile(out);
     run.err = readFile(err);
     return run;

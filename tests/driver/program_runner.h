@@ -1,6 +1,8 @@
 #pragma once
 // Runs the built program as a user would: arguments, a working directory, standard input from
 // a text, standard output and error captured.
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -8,12 +10,23 @@ namespace programtest {
 
 struct ProgramRun {
     int exitCode = -1;  // -1: killed by a signal
+    int signal = 0;     // the signal that ended it, or 0
+    bool timedOut = false;
+    long peakMemoryKb = 0;  // the program's largest resident size
     std::string out;
     std::string err;
 };
 
+// What a run may take, and what the test does while it runs.
+struct RunLimits {
+    int timeoutSeconds = 0;      // killed after this long, and timedOut set (0: no limit)
+    uint64_t fileSizeLimit = 0;  // no file the program writes may grow past this (0: no limit)
+    // Called every few milliseconds with the program's process id while it runs.
+    std::function<void(int pid)> whileRunning;
+};
+
 ProgramRun runProgram(const std::vector<std::string>& args, const std::string& workDir,
-                      const std::string& input = "");
+                      const std::string& input = "", const RunLimits& limits = {});
 
 // A fresh directory under the system's temporary directory, removed with its contents when the
 // object goes.

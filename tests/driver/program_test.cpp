@@ -1,15 +1,23 @@
 // The program as a user runs it, in offline mode: start-up messages and exit codes on every
-// start-up path, Escape and the fade-out, and the same output from the same command.
+// start-up path, Escape and the fade-out, the same output from the same command, and what a
+// run does with a user's files: outputs refused before the show, failed runs that leave nothing
+// passing for complete, data files that are no files or too large.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "driver/program_runner.h"
 #include "driver/test_module.h"
 #include "support/png_io.h"
+#include "support/special_files.h"
 
 namespace {
 
@@ -48,10 +56,12 @@ struct DataDir {
     }
 };
 
-ProgramRun run(const DataDir& data, std::vector<std::string> args, const std::string& input = "") {
+ProgramRun run(const DataDir& data, std::vector<std::string> args, const std::string& input = "",
+               const programtest::RunLimits& limits = {}) {
     args.insert(args.begin(), {"--offline", "--data", data.dir.path()});
     // From the show's starting directory, not the data directory: --data does the change.
-    return programtest::runProgram(args, std::filesystem::temp_directory_path().string(), input);
+    return programtest::runProgram(args, std::filesystem::temp_directory_path().string(), input,
+                                   limits);
 }
 
 bool contains(const std::string& text, const std::string& part) {
@@ -231,6 +241,355 @@ TEST(ProgramTest, TheSameCommandGivesTheSameFramesAndAudio) {
     const std::string audio = programtest::readFile(first.file("show.wav"));
     EXPECT_GT(audio.size(), 44u);
     EXPECT_EQ(audio, programtest::readFile(second.file("show.wav")));
+}
+
+// ---- files: what a run leaves of a user's files, and how it treats the data it reads ----
+
+namespace fs = std::filesystem;
+
+// Every entry under `root` with its kind and contents, to tell whether a run touched any.
+std::map<std::string, std::string> snapshot(const std::string& root) {
+    std::map<std::string, std::string> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        const fs::file_status status = entry.symlink_status();
+        std::string what = "other";
+        if (fs::is_directory(status)) what = "directory";
+        if (fs::is_fifo(status)) what = "FIFO";
+        if (fs::is_regular_file(status)) what = "file: " + programtest::readFile(entry.path());
+        entries[entry.path().lexically_relative(root).string()] = what;
+    }
+    return entries;
+}
+
+std::string frameName(int index) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%06d.png", index);
+    return name;
+}
+
+// What an earlier run left in `dir`: an index and `frames` numbered frames.
+void writeEarlierDump(const std::string& dir, int frames) {
+    fs::create_directories(dir);
+    programtest::writeFile(dir + "/frames.csv", "index,tick,sync_count\nearlier run\n");
+    for (int i = 0; i < frames; ++i)
+        programtest::writeFile(dir + "/" + frameName(i), "earlier frame " + std::to_string(i));
+}
+
+bool isPng(const std::string& path) {
+    return programtest::readFile(path).rfind("\x89PNG", 0) == 0;
+}
+
+// "@" in a text stands for the folder of the user's files.
+std::string expand(const std::string& text, const std::string& folder) {
+    std::string out;
+    for (char c : text) (c == '@' ? out += folder : out += c);
+    return out;
+}
+
+std::vector<std::string> expand(const std::vector<std::string>& args, const std::string& folder) {
+    std::vector<std::string> out;
+    for (const std::string& arg : args) out.push_back(expand(arg, folder));
+    return out;
+}
+
+std::vector<std::string> partialFiles(const std::string& root) {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        if (entry.path().string().find(".part") != std::string::npos)
+            found.push_back(entry.path().string());
+    return found;
+}
+
+struct RefusedCase {
+    const char* name;
+    ModuleFile module;
+    std::vector<std::string> args;  // "@" is the folder of the user's files
+    std::string input;
+    bool outputRefused;  // refused before the show starts: one line on stderr, nothing on stdout
+    const char* says;    // that line (after "lockstep: "), or what stdout holds
+};
+
+TEST(ProgramFiles, ARunThatFailsBeforeTheShowLeavesEveryFileAsItWas) {
+    const RefusedCase kCases[] = {
+        {"--audio in a missing folder",
+         ModuleFile::Good,
+         {"--frames", "@/frames", "--audio", "@/missing/show.wav"},
+         "",
+         true,
+         "cannot write @/missing/show.wav.part: No such file or directory"},
+        {"--audio names a directory",
+         ModuleFile::Good,
+         {"--frames", "@/frames", "--audio", "@/folder"},
+         "",
+         true,
+         "cannot write --audio @/folder: it is a directory, not a regular file"},
+        {"--audio names a FIFO, which a rename would replace",
+         ModuleFile::Good,
+         {"--frames", "@/frames", "--audio", "@/fifo.wav"},
+         "",
+         true,
+         "cannot write --audio @/fifo.wav: it is a FIFO (named pipe), not a regular file"},
+        {"--record names a directory",
+         ModuleFile::Good,
+         {"--frames", "@/frames", "--record", "@/folder"},
+         "",
+         true,
+         "cannot write --record @/folder: it is a directory, not a regular file"},
+        {"--audio and --record name one file",
+         ModuleFile::Good,
+         {"--audio", "@/same", "--record", "@/same"},
+         "",
+         true,
+         "--audio @/same and --record @/same would write the same file @/same; give each output "
+         "a place of its own"},
+        {"one file under two spellings",
+         ModuleFile::Good,
+         {"--audio", "@/earlier.wav", "--record", "@/folder/../earlier.wav"},
+         "",
+         true,
+         "--audio @/earlier.wav and --record @/earlier.wav would write the same file "
+         "@/earlier.wav; give each output a place of its own"},
+        {"--audio onto the frames' index",
+         ModuleFile::Good,
+         {"--frames", "@/frames", "--audio", "@/frames/frames.csv"},
+         "",
+         true,
+         "--audio @/frames/frames.csv and --frames @/frames would write the same file "
+         "@/frames/frames.csv; give each output a place of its own"},
+        {"--record onto a frame",
+         ModuleFile::Good,
+         {"--frames", "@/frames", "--record", "@/frames/000003.png"},
+         "",
+         true,
+         "--record @/frames/000003.png and --frames @/frames would write the same file "
+         "@/frames/000003.png; give each output a place of its own"},
+        {"--frames names a file",
+         ModuleFile::Good,
+         {"--frames", "@/earlier.wav"},
+         "",
+         true,
+         "cannot write --frames @/earlier.wav: it is not a directory"},
+        {"--frames where the index is a directory",
+         ModuleFile::Good,
+         {"--frames", "@/odd"},
+         "",
+         true,
+         "cannot write --frames @/odd/frames.csv: it is a directory, not a regular file"},
+        {"--record with a bad --audio: only the real cause",
+         ModuleFile::Good,
+         {"--record", "@/new.mp4", "--audio", "@/missing/show.wav"},
+         "",
+         true,
+         "cannot write @/missing/show.wav.part: No such file or directory"},
+        {"--record with a bad --frames: only the real cause",
+         ModuleFile::Good,
+         {"--record", "@/new.mp4", "--frames", "@/earlier.wav"},
+         "",
+         true,
+         "cannot write --frames @/earlier.wav: it is not a directory"},
+        {"no module",
+         ModuleFile::Missing,
+         {"--frames", "@/frames", "--audio", "@/new.wav", "--record", "@/new.mp4"},
+         "",
+         false,
+         "MIDAS error: hudba.xm: cannot open it: No such file or directory\n"},
+        {"a damaged module",
+         ModuleFile::Corrupt,
+         {"--frames", "@/frames", "--audio", "@/earlier.wav"},
+         "",
+         false,
+         "MIDAS error: hudba.xm: "},
+        {"no display mode",
+         ModuleFile::Good,
+         {"--frames", "@/frames", "--audio", "@/new.wav", "--modes", "none"},
+         "",
+         false,
+         "ptc error: Could not initialize any useable resolution\n"},
+        {"the sound set-up left",
+         ModuleFile::Good,
+         {"--frames", "@/frames", "--audio", "@/new.wav", "nosound"},
+         "q\n",
+         false,
+         "User exit!\n"},
+    };
+    for (const RefusedCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        DataDir data(c.module);
+        TempDir user;
+        const std::string at = user.path();
+        writeEarlierDump(at + "/frames", 5);
+        programtest::writeFile(at + "/earlier.wav", "RIFF of an earlier run");
+        fs::create_directories(at + "/folder");
+        fs::create_directories(at + "/odd/frames.csv");
+        ASSERT_EQ(mkfifo((at + "/fifo.wav").c_str(), 0644), 0);
+        const std::map<std::string, std::string> before = snapshot(at);
+
+        const ProgramRun result = run(data, expand(c.args, at), c.input);
+        EXPECT_EQ(result.exitCode, 1) << result.out << result.err;
+        EXPECT_EQ(snapshot(at), before) << "every file as it was, none added";
+        EXPECT_FALSE(contains(result.out, "Thanks for watching")) << result.out;
+        EXPECT_FALSE(contains(result.err, "not complete")) << result.err;
+        if (c.outputRefused) {
+            EXPECT_EQ(result.err, "lockstep: " + expand(c.says, at) + "\n");
+            EXPECT_EQ(result.out, "") << "refused before the show starts";
+        } else {
+            EXPECT_TRUE(contains(result.out, c.says)) << result.out;
+        }
+    }
+}
+
+// The program's own lines on stderr (the loaders' reports about data files aside).
+std::vector<std::string> programLines(const std::string& err) {
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < err.size();) {
+        const size_t end = std::min(err.find('\n', at), err.size());
+        if (err.compare(at, 10, "lockstep: ") == 0) lines.push_back(err.substr(at, end - at));
+        at = end + 1;
+    }
+    return lines;
+}
+
+// `pattern` with one "*" standing for any text.
+bool matches(const std::string& text, const std::string& pattern) {
+    const size_t star = pattern.find('*');
+    if (star == std::string::npos) return text == pattern;
+    const std::string end = pattern.substr(star + 1);
+    return text.size() >= pattern.size() - 1 && text.compare(0, star, pattern, 0, star) == 0 &&
+           endsWith(text, end);
+}
+
+struct CutShortCase {
+    const char* name;
+    std::vector<std::string> args;  // "@" is the folder of the user's files
+    uint64_t fileSizeLimit;         // makes a write fail (0: none)
+    bool interrupt;                 // SIGTERM once the first frames are written
+    const char* says;  // the program's one line on stderr ("*" for any text), or "" for none
+};
+
+TEST(ProgramFiles, ARunCutShortStopsAtOnceAndLeavesNoOutputThatPassesForComplete) {
+    // Frames take 2 to 24 KB here.
+    const CutShortCase kCases[] = {
+        {"a frame in the middle cannot be written",
+         {"--frames", "@/frames"},
+         6000,
+         false,
+         "lockstep: frames not complete: cannot write @/frames/*.png.part: File too large"},
+        {"the first frame cannot be written",
+         {"--frames", "@/frames"},
+         1000,
+         false,
+         "lockstep: frames not complete: cannot write @/frames/000000.png.part: File too large"},
+        {"the sound cannot be written",
+         {"--frames", "@/frames", "--audio", "@/show.wav"},
+         100000,
+         false,
+         "lockstep: sound file not complete: cannot write @/show.wav.part: File too large"},
+        {"interrupted", {"--frames", "@/frames", "--audio", "@/show.wav"}, 0, true, ""},
+    };
+    constexpr int kEarlierFrames = 1000;  // a whole run here has more than twice as many
+    for (const CutShortCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        DataDir data;
+        TempDir user;
+        const std::string at = user.path();
+        writeEarlierDump(at + "/frames", kEarlierFrames);
+
+        programtest::RunLimits limits;
+        limits.timeoutSeconds = 300;  // only against a hang
+        limits.fileSizeLimit = c.fileSizeLimit;
+        bool sent = false;
+        if (c.interrupt) {
+            limits.whileRunning = [&](int pid) {
+                if (!sent && isPng(at + "/frames/" + frameName(2))) sent = kill(pid, SIGTERM) == 0;
+            };
+        }
+        std::vector<std::string> args = expand(c.args, at);
+        args.insert(args.end(), {"--fps", "10"});
+        const ProgramRun result = run(data, args, "", limits);
+
+        ASSERT_FALSE(result.timedOut);
+        const std::vector<std::string> lines = programLines(result.err);
+        if (c.interrupt) {
+            EXPECT_EQ(result.signal, SIGTERM);
+            EXPECT_TRUE(lines.empty()) << result.err;
+        } else {
+            EXPECT_EQ(result.exitCode, 1) << result.out << result.err;
+            ASSERT_EQ(lines.size(), 1u) << result.err;
+            EXPECT_TRUE(matches(lines[0], expand(c.says, at))) << lines[0];
+        }
+        EXPECT_FALSE(contains(result.out, "Thanks for watching")) << result.out;
+        EXPECT_FALSE(fs::exists(at + "/frames/frames.csv"))
+            << "without its index, the folder does not pass for a complete dump";
+        EXPECT_FALSE(fs::exists(at + "/show.wav"));
+        EXPECT_EQ(partialFiles(at), std::vector<std::string>{});
+        // The run stopped long before a whole show: the earlier frames past its own are there.
+        EXPECT_EQ(programtest::readFile(at + "/frames/" + frameName(kEarlierFrames - 1)),
+                  "earlier frame " + std::to_string(kEarlierFrames - 1));
+        if (c.interrupt || c.fileSizeLimit > 4000) {
+            EXPECT_TRUE(isPng(at + "/frames/" + frameName(0))) << "written before the stop";
+        } else {
+            EXPECT_EQ(programtest::readFile(at + "/frames/" + frameName(0)), "earlier frame 0");
+        }
+    }
+}
+
+TEST(ProgramFiles, AModuleThatIsNoFileOrTooLargeIsRefusedWithBoundedMemory) {
+    struct Case {
+        std::string name;
+        std::function<bool(const std::string&)> make;
+        std::string says;  // after "MIDAS error: hudba.xm: "
+    };
+    std::vector<Case> cases;
+    for (const fixtures::SpecialFile& special : fixtures::specialFiles())
+        cases.push_back({special.name, special.make, special.described});
+    // Sparse: gigabytes that take no room on the disk.
+    auto sparse = [](const std::string& start) {
+        return [start](const std::string& path) {
+            return programtest::writeFile(path, start) &&
+                   truncate(path.c_str(), off_t{3} << 30) == 0;
+        };
+    };
+    cases.push_back({"3 GB behind a module's signature", sparse("Extended Module: lockstep"),
+                     "the file is larger than a module can be (64 MB at most): it holds "
+                     "3221225472 bytes"});
+    cases.push_back({"3 GB of something else", sparse("RIFF"),
+                     "not an XM module (it does not begin with \"Extended Module: \")"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DataDir data(ModuleFile::Missing);
+        ASSERT_TRUE(c.make(data.dir.file("hudba.xm")));
+        programtest::RunLimits limits;
+        limits.timeoutSeconds = 120;  // only against a hang
+        const ProgramRun result = run(data, {}, "", limits);
+        ASSERT_FALSE(result.timedOut) << "waited on the file";
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_TRUE(endsWith(result.out, "MIDAS error: hudba.xm: " + c.says + "\n")) << result.out;
+        EXPECT_LT(result.peakMemoryKb, 512 * 1024) << "the file was not read whole";
+        unlink(data.dir.file("hudba.xm").c_str());
+    }
+}
+
+TEST(ProgramFiles, DataFilesThatAreNoFilesAreRefusedAndTheShowGoesOn) {
+    struct Case {
+        const char* file;
+        bool onStandardError;  // the track readers report there; the other loaders on stdout
+    } const kCases[] = {
+        {"load.png", false}, {"k1.png", false},   {"izba1.3ds", false},
+        {"izba1.3pz", true}, {"izba1.3lz", true},
+    };
+    DataDir data;
+    for (const Case& c : kCases) ASSERT_EQ(mkfifo(data.dir.file(c.file).c_str(), 0644), 0);
+    programtest::RunLimits limits;
+    limits.timeoutSeconds = 120;  // only against a hang
+    const ProgramRun result = run(data, {"--escape-at", "1", "--fps", "10"}, "", limits);
+    ASSERT_FALSE(result.timedOut) << "waited on a FIFO";
+    EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+    for (const Case& c : kCases) {
+        const std::string line =
+            std::string(c.file) + ": it is a FIFO (named pipe), not a regular file\n";
+        EXPECT_TRUE(contains(c.onStandardError ? result.err : result.out, line)) << c.file;
+        EXPECT_FALSE(contains(c.onStandardError ? result.out : result.err, c.file)) << c.file;
+    }
 }
 
 }  // namespace

@@ -152,7 +152,8 @@ TEST(MusicSync, RowEventsLieWithinOnePositionBlockOfTheRowStart) {
 
 void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
 }
 
 xmfixture::Song syncSongOfVersion(uint16_t version) {
@@ -258,8 +259,10 @@ TEST(MusicModule, OnlyRegularFilesOfAtMostTheLimitAreRead) {
         const std::string path = dir + "/" + std::to_string(size) + ".xm";
         writeBytes(path, header);
         ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(size)), 0);
-        cases.emplace_back(path, "the file is larger than a module can be (64 MB at most): it "
-                                 "holds " + std::to_string(size) + " bytes");
+        cases.emplace_back(path,
+                           "the file is larger than a module can be (64 MB at most): it "
+                           "holds " +
+                               std::to_string(size) + " bytes");
     }
     const std::string notXm = dir + "/not-xm.xm";
     writeBytes(notXm, {'R', 'I', 'F', 'F'});

@@ -359,8 +359,12 @@ int inChild(Body body) {
     return status;
 }
 
-TEST(OfflineOutputs, AnExitWithoutStoppingStillCompletesTheOutputs) {
+TEST(OfflineOutputs, AnExitWithoutStoppingLeavesNothingThatPassesForComplete) {
     const std::string dir = scratchDir("exit");
+    // An earlier, longer dump in the same folder.
+    fs::create_directories(dir + "/frames");
+    for (const char* old : {"frames.csv", "000000.png", "000001.png", "000002.png"})
+        std::ofstream(dir + "/frames/" + old) << "old";
     const int status = inChild([&] {
         platform::Options options = offlineOptions();
         options.framesDir = dir + "/frames";
@@ -375,9 +379,15 @@ TEST(OfflineOutputs, AnExitWithoutStoppingStillCompletesTheOutputs) {
     });
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_EQ(readText(dir + "/frames/frames.csv"), "index,tick,sync_count\n0,0,0\n1,0,0\n");
-    EXPECT_EQ(readFile(dir + "/sound.wav").size(), 44u + 1600 * 4);
-    EXPECT_FALSE(fs::exists(dir + "/sound.wav.part"));
+    EXPECT_FALSE(fs::exists(dir + "/frames/frames.csv")) << "the earlier index is gone";
+    EXPECT_FALSE(fs::exists(dir + "/sound.wav"));
+    for (const char* written : {"000000.png", "000001.png"}) {
+        fixtures::PngPicture picture;
+        EXPECT_TRUE(fixtures::readPng(dir + "/frames/" + written, picture)) << written;
+    }
+    EXPECT_EQ(readText(dir + "/frames/000002.png"), "old") << "not this run's to remove";
+    for (const auto& entry : fs::recursive_directory_iterator(dir))
+        EXPECT_NE(entry.path().extension(), ".part") << entry.path();
 }
 
 TEST(OfflineOutputs, AKillingSignalRemovesPartialFiles) {

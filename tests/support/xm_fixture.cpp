@@ -44,8 +44,7 @@ void putCell(std::vector<uint8_t>& out, const Cell& cell) {
     if (cell.parameter) put8(out, cell.parameter);
 }
 
-void putPattern(std::vector<uint8_t>& out, const Pattern& pattern, int channels,
-                uint16_t version) {
+void putPattern(std::vector<uint8_t>& out, const Pattern& pattern, int channels, uint16_t version) {
     if (pattern.rows < 1 || pattern.rows > 256) throw std::invalid_argument("pattern rows");
     if (pattern.channels != channels) throw std::invalid_argument("pattern channel count");
     std::vector<uint8_t> data;

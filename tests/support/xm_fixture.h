@@ -1,8 +1,8 @@
 #pragma once
-// A small writer of valid FastTracker 2 XM modules (version 0x0104 or the older layouts) for tests: a few instruments
-// with one short 8-bit sample each, patterns of notes and effects, an order list, speed and BPM.
-// Tests build a Song (the module) in code, write it next to themselves and load it with the music
-// player.
+// A small writer of valid FastTracker 2 XM modules (version 0x0104 or the older layouts) for tests:
+// a few instruments with one short 8-bit sample each, patterns of notes and effects, an order list,
+// speed and BPM. Tests build a Song (the module) in code, write it next to themselves and load it
+// with the music player.
 //
 //   xmfixture::Song m = xmfixture::makeSong(4);            // 4 channels, speed 6, BPM 125
 //   m.instruments.push_back(xmfixture::squareInstrument());

@@ -24,6 +24,10 @@ bool finishVideo(void* context, bool complete, std::string& error) {
 
 }  // namespace
 
+std::vector<std::string> captureFiles(const std::string& target) {
+    return capture::recorderFiles(target);
+}
+
 bool openCapture(const Options& options, CaptureSink& sink, std::string& error) {
     auto recorder = std::make_unique<capture::Recorder>();
     recorder->target = options.recordFile;

@@ -236,6 +236,10 @@ uint64_t soundFramesFor(uint64_t videoFrames, uint32_t fps) {
         (static_cast<unsigned __int128>(videoFrames) * kSoundRate + fps / 2) / fps);
 }
 
+std::vector<std::string> recorderFiles(const std::string& target) {
+    return {target, target + ".part", target + ".video.part", target + ".sound.part"};
+}
+
 bool startRecorder(Recorder& recorder, std::string& error) {
     if (recorder.fps == 0 || recorder.scale < 1) {
         error = "a video needs a frame rate and a scale of at least 1";
@@ -246,9 +250,10 @@ bool startRecorder(Recorder& recorder, std::string& error) {
         error = recorder.target + " is a directory, not a video file name";
         return false;
     }
-    recorder.videoPath = recorder.target + ".video.part";
-    recorder.soundPath = recorder.target + ".sound.part";
-    recorder.partPath = recorder.target + ".part";
+    const std::vector<std::string> files = recorderFiles(recorder.target);
+    recorder.partPath = files[1];
+    recorder.videoPath = files[2];
+    recorder.soundPath = files[3];
 
     // A closed encoder must show up as a failed write, not end the program.
     std::signal(SIGPIPE, SIG_IGN);

@@ -69,6 +69,10 @@ uint64_t videoFramesBefore(uint64_t timeNs, uint32_t fps);
 // Stereo sound frames at kSoundRate that a video of `videoFrames` frames at `fps` lasts.
 uint64_t soundFramesFor(uint64_t videoFrames, uint32_t fps);
 
+// The files a recording into `target` writes: the target, and beside it the partial result,
+// pass 1's video and the sound.
+std::vector<std::string> recorderFiles(const std::string& target);
+
 // Checks the target and starts pass 1. False with `error` (and no file left) when it cannot.
 bool startRecorder(Recorder& recorder, std::string& error);
 // A frame presented at virtual time `timeNs`.

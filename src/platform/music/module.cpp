@@ -40,8 +40,8 @@ bool checkSignature(const uint8_t* data, size_t size, std::string& reason) {
 
 // The pattern blocks from `at` on. Version 1.02 stores the row count in one byte (less one),
 // so its block header is a byte shorter.
-bool checkPatterns(const uint8_t* data, size_t size, uint64_t& at, uint32_t patterns,
-                   bool byteRows, std::string& reason) {
+bool checkPatterns(const uint8_t* data, size_t size, uint64_t& at, uint32_t patterns, bool byteRows,
+                   std::string& reason) {
     const uint64_t minimum = byteRows ? 8 : 9;
     for (uint32_t p = 0; p < patterns; ++p) {
         const std::string name = "pattern " + std::to_string(p);
@@ -110,8 +110,7 @@ std::string megabytes(uint64_t bytes) {
     return std::to_string((bytes + (1u << 20) - 1) >> 20) + " MB";
 }
 
-bool readAndOpen(const std::string& fileName, LoadedModule& module, int& code,
-                 std::string& error) {
+bool readAndOpen(const std::string& fileName, LoadedModule& module, int& code, std::string& error) {
     module = LoadedModule{};
     module.fileName = fileName;
     code = kErrorModuleOpen;

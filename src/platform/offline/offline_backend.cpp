@@ -1,17 +1,95 @@
 #include "platform/offline/offline_backend.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <vector>
 
+#include "base/data_file.h"
 #include "platform/music/player.h"
 #include "platform/offline/outputs.h"
 
 namespace platform::offline {
 namespace {
 
+namespace fs = std::filesystem;
+
 constexpr uint64_t kNsPerSecond = 1'000'000'000;
+
+// A path as the file system resolves it (links followed where they exist), so that two names
+// of one file are seen as one.
+std::string resolved(const std::string& path) {
+    std::error_code ignored;
+    fs::path out = fs::weakly_canonical(fs::path(path), ignored);
+    if (out.empty()) out = fs::path(path).lexically_normal();
+    if (!out.has_filename() && out.has_parent_path()) out = out.parent_path();
+    return out.string();
+}
+
+// An output file is renamed into place at the end of the run: over a directory that fails only
+// then, and over a device or a FIFO it would replace what was there.
+bool fileTargetUsable(const char* option, const std::string& path, std::string& error) {
+    struct stat existing {};
+    if (stat(path.c_str(), &existing) != 0 || S_ISREG(existing.st_mode)) return true;
+    error = std::string("cannot write ") + option + " " + path + ": " +
+            base::notRegularFile(existing.st_mode);
+    return false;
+}
+
+// Every output path is checked before anything is written, so that a refusal leaves every
+// existing file as it was: a usable target, and no file written by two outputs.
+bool checkOutputs(const Options& options, std::string& error) {
+    struct Output {
+        const char* option;
+        std::string target;
+        std::vector<std::string> files;
+    };
+    std::vector<Output> outputs;
+    if (!options.audioFile.empty()) {
+        if (!fileTargetUsable("--audio", options.audioFile, error)) return false;
+        outputs.push_back({"--audio", options.audioFile, wavFiles(options.audioFile)});
+    }
+    if (!options.recordFile.empty()) {
+        if (!fileTargetUsable("--record", options.recordFile, error)) return false;
+        outputs.push_back({"--record", options.recordFile, captureFiles(options.recordFile)});
+    }
+    std::string frames;
+    if (!options.framesDir.empty()) {
+        frames = resolved(options.framesDir);
+        struct stat existing {};
+        if (stat(frames.c_str(), &existing) == 0 && !S_ISDIR(existing.st_mode)) {
+            error = "cannot write --frames " + options.framesDir + ": it is not a directory";
+            return false;
+        }
+        const std::string index = (fs::path(frames) / "frames.csv").string();
+        if (!fileTargetUsable("--frames", index, error)) return false;
+    }
+    for (size_t a = 0; a < outputs.size(); ++a) {
+        for (const std::string& file : outputs[a].files) {
+            const std::string path = resolved(file);
+            if (!frames.empty() && framesWrite(frames, path)) {
+                error = std::string(outputs[a].option) + " " + outputs[a].target +
+                        " and --frames " + options.framesDir + " would write the same file " +
+                        path + "; give each output a place of its own";
+                return false;
+            }
+            for (size_t b = a + 1; b < outputs.size(); ++b) {
+                for (const std::string& other : outputs[b].files) {
+                    if (resolved(other) != path) continue;
+                    error = std::string(outputs[a].option) + " " + outputs[a].target + " and " +
+                            outputs[b].option + " " + outputs[b].target +
+                            " would write the same file " + path +
+                            "; give each output a place of its own";
+                    return false;
+                }
+            }
+        }
+    }
+    return true;
+}
 
 // Start of sound frame g in virtual nanoseconds, rounded up: the first nanosecond at which
 // the frame is playing.
@@ -56,40 +134,57 @@ struct OfflineBackend final : Backend {
     bool wavOn = false;
     CaptureSink capture;
     bool captureOn = false;
-    std::string captureError;
+    bool complete = true;  // false once the run failed: its outputs are then dropped
     bool finished = false;
 
-    ~OfflineBackend() override { finish(); }
+    ~OfflineBackend() override {
+        abandonOutputs();
+        finish();
+    }
 
     bool start(std::string& error) {
-        if (!options.recordFile.empty()) {
-            if (!openCapture(options, capture, error)) return false;
-            captureOn = true;
+        if (!checkOutputs(options, error)) return false;
+        // The recorder last: it starts its encoder at once.
+        if (!options.audioFile.empty()) {
+            if (!openWav(wav, options.audioFile, kSampleRate, error)) return false;
+            wavOn = true;
         }
         if (!options.framesDir.empty()) {
-            if (!openFrames(frames, options.framesDir, error)) return false;
+            if (!openFrames(frames, options.framesDir, error)) return dropOutputs();
             framesOn = true;
         }
-        if (!options.audioFile.empty()) {
-            if (!openWav(wav, options.audioFile, kSampleRate, error)) {
-                std::string ignored;
-                finishFrames(frames, ignored);
-                return false;
-            }
-            wavOn = true;
+        if (!options.recordFile.empty()) {
+            if (!openCapture(options, capture, error)) return dropOutputs();
+            captureOn = true;
         }
         return true;
     }
 
-    // A recording that cannot go on ends the run at once, with the recorder's own reason.
-    [[noreturn]] void failRecording() {
+    // Removes what the outputs have written under their partial names; completes nothing.
+    bool dropOutputs() {
+        if (framesOn) dropFrames(frames);
+        if (wavOn) dropWav(wav);
+        if (captureOn) {
+            std::string ignored;
+            capture.finish(capture.context, false, ignored);
+        }
+        framesOn = wavOn = captureOn = false;
+        return false;
+    }
+
+    // An output that cannot go on ends the run at once, with its reason: minutes of show would
+    // otherwise be rendered for nothing. The exit handler drops every output of the run.
+    [[noreturn]] void failOutput(const char* what, const std::string& reason) {
+        std::fprintf(stderr, "lockstep: %s not complete: %s\n", what, reason.c_str());
+        std::fflush(stdout);
+        std::exit(1);
+    }
+
+    [[noreturn]] void failRecording(const char* fallback) {
         std::string error;
         capture.finish(capture.context, false, error);
         captureOn = false;
-        std::fprintf(stderr, "lockstep: video not complete: %s\n",
-                     error.empty() ? captureError.c_str() : error.c_str());
-        std::fflush(stdout);
-        std::exit(1);
+        failOutput("video", error.empty() ? fallback : error);
     }
 
     // Moves virtual time to `until`, rendering the sound and running the callbacks in between.
@@ -108,12 +203,9 @@ struct OfflineBackend final : Backend {
         } else {
             std::fill(mix.begin(), mix.end(), 0.0f);
         }
-        if (wavOn) writeWav(wav, mix.data(), count);
-        if (captureOn && captureError.empty() && count > 0 &&
-            !capture.sound(capture.context, mix.data(), count)) {
-            captureError = "the video recorder stopped taking sound";
-            failRecording();
-        }
+        if (wavOn && !writeWav(wav, mix.data(), count)) failOutput("sound file", wav.error);
+        if (captureOn && count > 0 && !capture.sound(capture.context, mix.data(), count))
+            failRecording("the video recorder stopped taking sound");
         framesDone = endFrame;
 
         size_t nextEvent = 0;
@@ -151,15 +243,12 @@ struct OfflineBackend final : Backend {
 
     void present(const uint32_t* pixels, int width, int height) override {
         if (!modeOpen) return;
-        if (framesOn)
-            writeFrame(frames, pixels, width, height, attachedTick(), attachedSyncCount());
-        if (captureOn && captureError.empty() &&
-            !capture.frame(capture.context, pixels, width, height, now)) {
-            // Minutes of show would be rendered for nothing: the run ends here, its outputs
-            // dropped or completed by the exit handler.
-            captureError = "the video recorder stopped taking frames";
-            failRecording();
-        }
+        std::string error;
+        if (framesOn &&
+            !writeFrame(frames, pixels, width, height, attachedTick(), attachedSyncCount(), error))
+            failOutput("frames", error);
+        if (captureOn && !capture.frame(capture.context, pixels, width, height, now))
+            failRecording("the video recorder stopped taking frames");
         presentRemainder += kNsPerSecond;
         const uint64_t step = presentRemainder / options.fps;
         presentRemainder -= step * options.fps;
@@ -240,11 +329,17 @@ struct OfflineBackend final : Backend {
     void startPlayback(music::Playback* started) override { playback = started; }
     void stopPlayback() override { playback = nullptr; }
 
+    void abandonOutputs() override { complete = false; }
+
     bool finish() override {
         if (finished) return true;
         finished = true;
         playback = nullptr;
         stopTimer();
+        if (!complete) {
+            dropOutputs();
+            return true;
+        }
         bool ok = true;
         std::string error;
         if (framesOn && !finishFrames(frames, error)) {
@@ -255,14 +350,9 @@ struct OfflineBackend final : Backend {
             std::fprintf(stderr, "lockstep: sound file not complete: %s\n", error.c_str());
             ok = false;
         }
-        if (captureOn) {
-            error.clear();
-            if (!capture.finish(capture.context, captureError.empty(), error) ||
-                !captureError.empty()) {
-                std::fprintf(stderr, "lockstep: video not complete: %s\n",
-                             captureError.empty() ? error.c_str() : captureError.c_str());
-                ok = false;
-            }
+        if (captureOn && !capture.finish(capture.context, true, error)) {
+            std::fprintf(stderr, "lockstep: video not complete: %s\n", error.c_str());
+            ok = false;
         }
         framesOn = wavOn = captureOn = false;
         return ok;

@@ -3,6 +3,7 @@
 #include <png.h>
 #include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
@@ -34,6 +35,8 @@ bool renameInto(const std::string& from, const std::string& to, std::string& err
 struct PngErrorState {
     std::jmp_buf jump;
     char message[256];
+    FILE* file;
+    int writeErrno;  // the system's reason when a write failed, else 0
 };
 
 void onPngError(png_structp png, png_const_charp message) {
@@ -44,9 +47,24 @@ void onPngError(png_structp png, png_const_charp message) {
 
 void onPngWarning(png_structp, png_const_charp) {}
 
+// libpng's own writer reports a failed write as "Write Error" only; this one keeps the
+// system's reason (a full disk, a file size limit) for the message.
+void onPngWrite(png_structp png, png_bytep data, size_t length) {
+    auto* state = static_cast<PngErrorState*>(png_get_io_ptr(png));
+    errno = 0;
+    if (std::fwrite(data, 1, length, state->file) != length) {
+        state->writeErrno = errno != 0 ? errno : EIO;
+        png_error(png, "Write Error");
+    }
+}
+
+void onPngFlush(png_structp png) {
+    auto* state = static_cast<PngErrorState*>(png_get_io_ptr(png));
+    std::fflush(state->file);
+}
+
 // Kept free of objects with destructors: libpng leaves it by longjmp on an error.
-bool encodePng(FILE* file, const uint32_t* pixels, int width, int height, uint8_t* row,
-               PngErrorState& state) {
+bool encodePng(const uint32_t* pixels, int width, int height, uint8_t* row, PngErrorState& state) {
     png_structp png =
         png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, onPngError, onPngWarning);
     if (!png) return false;
@@ -55,7 +73,7 @@ bool encodePng(FILE* file, const uint32_t* pixels, int width, int height, uint8_
         png_destroy_write_struct(&png, info ? &info : nullptr);
         return false;
     }
-    png_init_io(png, file);
+    png_set_write_fn(png, &state, onPngWrite, onPngFlush);
     // Frames are written by the thousand: the fastest deflate level with the Sub filter keeps
     // most of the compression of the default at a fraction of its time.
     png_set_compression_level(png, 1);
@@ -118,13 +136,19 @@ bool writePng(const std::string& path, const uint32_t* pixels, int width, int he
     }
     rowBuffer.resize(static_cast<size_t>(width) * 3);
     PngErrorState state{};
-    const bool encoded = encodePng(file, pixels, width, height, rowBuffer.data(), state);
+    state.file = file;
+    const bool encoded = encodePng(pixels, width, height, rowBuffer.data(), state);
+    errno = 0;
     const bool flushed = std::fflush(file) == 0 && !std::ferror(file);
-    const int flushErrno = errno;
+    int writeErrno = errno;
     const bool closed = std::fclose(file) == 0;
     if (encoded && flushed && closed) return true;
+    if (!closed && writeErrno == 0) writeErrno = errno;
+    if (state.writeErrno != 0) writeErrno = state.writeErrno;
     error = "cannot write " + path + ": " +
-            (!encoded && state.message[0] ? std::string(state.message) : std::strerror(flushErrno));
+            (writeErrno != 0    ? std::strerror(writeErrno)
+             : state.message[0] ? std::string(state.message)
+                                : std::string("the picture could not be encoded"));
     std::remove(path.c_str());
     return false;
 }
@@ -158,9 +182,9 @@ void writerLoop(FrameOutput* output) {
             const std::string partPath = path + ".part";
             // Refused only while a signal is ending the run: nothing more is written then.
             if (partial::beginWorkerFile(kPartialPng, partPath.c_str())) {
-                written = writePng(partPath, job.pixels.data(), job.width, job.height, row,
-                                   error) &&
-                          renameInto(partPath, path, error);
+                written =
+                    writePng(partPath, job.pixels.data(), job.width, job.height, row, error) &&
+                    renameInto(partPath, path, error);
                 partial::endWorkerFile(kPartialPng);
             }
         }
@@ -183,7 +207,31 @@ void stopWriter(FrameOutput& output) {
     output.writer.join();
 }
 
+// Marks the output failed with `text` unless it failed before, and gives the first failure.
+bool failFrames(FrameOutput& output, const std::string& text, std::string& error) {
+    std::lock_guard<std::mutex> guard(output.lock);
+    if (output.error.empty()) output.error = text;
+    error = output.error;
+    return false;
+}
+
 }  // namespace
+
+bool framesWrite(const std::string& dir, const std::string& path) {
+    const fs::path target(path);
+    if (target == fs::path(dir)) return true;
+    if (target.parent_path() != fs::path(dir)) return false;
+    std::string name = target.filename().string();
+    const std::string part = ".part";
+    if (name.size() > part.size() &&
+        name.compare(name.size() - part.size(), part.size(), part) == 0)
+        name.resize(name.size() - part.size());
+    if (name == "frames.csv") return true;
+    // Frame numbers have six digits and more past frame 999999.
+    const size_t digits = name.size() - 4;
+    return name.size() >= 10 && name.compare(digits, 4, ".png") == 0 &&
+           name.find_first_not_of("0123456789") == digits;
+}
 
 bool openFrames(FrameOutput& output, const std::string& dir, std::string& error) {
     output.dir = dir;
@@ -209,19 +257,29 @@ bool openFrames(FrameOutput& output, const std::string& dir, std::string& error)
     return true;
 }
 
-void writeFrame(FrameOutput& output, const uint32_t* pixels, int width, int height, uint32_t tick,
-                uint32_t syncCount) {
-    if (!output.csv) return;
+bool writeFrame(FrameOutput& output, const uint32_t* pixels, int width, int height, uint32_t tick,
+                uint32_t syncCount, std::string& error) {
+    if (!output.csv) return true;
     FrameJob job;
     {
         std::unique_lock<std::mutex> guard(output.lock);
-        if (!output.error.empty()) return;
-        output.changed.wait(guard, [&] { return output.queue.size() < kFramesInFlight; });
+        output.changed.wait(
+            guard, [&] { return !output.error.empty() || output.queue.size() < kFramesInFlight; });
+        if (!output.error.empty()) {
+            error = output.error;
+            return false;
+        }
         if (!output.spare.empty()) {
             job = std::move(output.spare.back());
             output.spare.pop_back();
         }
     }
+    // The index of an earlier dump goes before the first new frame is written: a dump that
+    // stops before its end then has no index, and cannot pass for complete.
+    if (output.count == 0 && unlink(output.csvPath.c_str()) != 0 && errno != ENOENT)
+        return failFrames(
+            output, "cannot remove the earlier " + output.csvPath + ": " + std::strerror(errno),
+            error);
     job.index = output.count;
     job.width = width;
     job.height = height;
@@ -231,9 +289,12 @@ void writeFrame(FrameOutput& output, const uint32_t* pixels, int width, int heig
         output.queue.push_back(std::move(job));
     }
     output.changed.notify_all();
-    std::fprintf(output.csv, "%llu,%u,%u\n", static_cast<unsigned long long>(output.count), tick,
-                 syncCount);
+    if (std::fprintf(output.csv, "%llu,%u,%u\n", static_cast<unsigned long long>(output.count),
+                     tick, syncCount) < 0)
+        return failFrames(
+            output, "cannot write " + output.csvPartPath + ": " + std::strerror(errno), error);
     ++output.count;
+    return true;
 }
 
 bool finishFrames(FrameOutput& output, std::string& error) {
@@ -262,10 +323,23 @@ bool finishFrames(FrameOutput& output, std::string& error) {
     return true;
 }
 
+void dropFrames(FrameOutput& output) {
+    stopWriter(output);
+    if (!output.csv) return;
+    std::fclose(output.csv);
+    output.csv = nullptr;
+    std::remove(output.csvPartPath.c_str());
+    partial::track(kPartialCsv, nullptr);
+}
+
+std::vector<std::string> wavFiles(const std::string& path) {
+    return {path, path + ".part"};
+}
+
 bool openWav(WavOutput& output, const std::string& path, uint32_t sampleRate, std::string& error) {
     output = WavOutput{};
     output.path = path;
-    output.partPath = path + ".part";
+    output.partPath = wavFiles(path)[1];
     output.sampleRate = sampleRate;
     output.file = std::fopen(output.partPath.c_str(), "wb");
     if (!output.file) {
@@ -279,11 +353,12 @@ bool openWav(WavOutput& output, const std::string& path, uint32_t sampleRate, st
     return true;
 }
 
-void writeWav(WavOutput& output, const float* frames, size_t count) {
-    if (!output.file || !output.error.empty() || count == 0) return;
+bool writeWav(WavOutput& output, const float* frames, size_t count) {
+    if (!output.error.empty()) return false;
+    if (!output.file || count == 0) return true;
     if ((output.frames + count) * 4 > kWavDataLimit) {
         output.error = output.path + ": the sound is longer than a WAV file can hold";
-        return;
+        return false;
     }
     output.samples.resize(count * 2);
     for (size_t i = 0; i < count * 2; ++i) {
@@ -291,11 +366,14 @@ void writeWav(WavOutput& output, const float* frames, size_t count) {
         output.samples[i] = static_cast<int16_t>(std::lrintf(value * 32767.0f));
     }
     // WAV samples are little-endian, as they are in memory here.
+    errno = 0;
     if (std::fwrite(output.samples.data(), sizeof(int16_t), count * 2, output.file) != count * 2) {
-        output.error = "cannot write " + output.partPath + ": " + std::strerror(errno);
-        return;
+        output.error =
+            "cannot write " + output.partPath + ": " + std::strerror(errno != 0 ? errno : EIO);
+        return false;
     }
     output.frames += count;
+    return true;
 }
 
 bool finishWav(WavOutput& output, std::string& error) {
@@ -323,6 +401,14 @@ bool finishWav(WavOutput& output, std::string& error) {
     const bool renamed = renameInto(output.partPath, output.path, error);
     partial::track(kPartialWav, nullptr);
     return renamed;
+}
+
+void dropWav(WavOutput& output) {
+    if (!output.file) return;
+    std::fclose(output.file);
+    output.file = nullptr;
+    std::remove(output.partPath.c_str());
+    partial::track(kPartialWav, nullptr);
 }
 
 }  // namespace platform::offline

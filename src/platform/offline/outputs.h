@@ -1,8 +1,15 @@
 #pragma once
 // Files written by an offline run: every presented frame as a PNG with a frames.csv index, and
 // the music as heard as a WAV file. Each file is written under a ".part" name beside its target
-// and renamed into place once complete; a write error stops that output, and finishing then
-// removes its partial file and reports the error.
+// and renamed into place once complete. A write error stops the output, and the caller is told
+// at the next write, so that the run can stop there. An output is either finished (the run went
+// well) or dropped (it did not): dropping removes its partial files and completes nothing.
+//
+// The frames' folder after a run: finished, it holds exactly this run's frames and frames.csv.
+// The frames.csv of an earlier run is removed before the first new frame is written and the new
+// one written only when finishing, so a folder without frames.csv holds an incomplete dump: the
+// frames written before the run stopped, each one whole, and possibly older frames beyond them.
+// A run that stops before its first frame leaves the folder as it was.
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
@@ -39,14 +46,22 @@ struct FrameOutput {
     std::string error;  // the first failure; the output stops there
 };
 
-// Creates DIR (and its parents) when missing and starts frames.csv.
+// True when a dump into `dir` writes a file at `path` (frames.csv, a numbered frame, or the
+// partial file of either), or `path` is the directory itself.
+bool framesWrite(const std::string& dir, const std::string& path);
+
+// Creates DIR (and its parents) when missing and starts frames.csv under its partial name.
 bool openFrames(FrameOutput& output, const std::string& dir, std::string& error);
-// DIR/NNNNNN.png (RGB, 8 bits per channel) and its line `index,tick,sync_count`.
-void writeFrame(FrameOutput& output, const uint32_t* pixels, int width, int height, uint32_t tick,
-                uint32_t syncCount);
+// DIR/NNNNNN.png (RGB, 8 bits per channel) and its line `index,tick,sync_count`. False with
+// `error` once the output has failed (the frame is then not written).
+bool writeFrame(FrameOutput& output, const uint32_t* pixels, int width, int height, uint32_t tick,
+                uint32_t syncCount, std::string& error);
 // Completes frames.csv and removes numbered frames left in DIR by an earlier, longer run, so
 // that the directory holds exactly the frames of this one. False with `error` on failure.
 bool finishFrames(FrameOutput& output, std::string& error);
+// Lets the writer finish the frames handed over (unless the output failed) and removes the
+// partial frames.csv.
+void dropFrames(FrameOutput& output);
 
 // Encodes one frame of 0x00RRGGBB pixels as a PNG file at `path`. False with `error`.
 bool writePng(const std::string& path, const uint32_t* pixels, int width, int height,
@@ -62,11 +77,16 @@ struct WavOutput {
     std::vector<int16_t> samples;
 };
 
+// The files a WAV output at `path` writes: the target and its partial file.
+std::vector<std::string> wavFiles(const std::string& path);
+
 // 16-bit stereo PCM at `sampleRate`.
 bool openWav(WavOutput& output, const std::string& path, uint32_t sampleRate, std::string& error);
-// Interleaved stereo floats, full scale 1.0 (clipped beyond it).
-void writeWav(WavOutput& output, const float* frames, size_t count);
+// Interleaved stereo floats, full scale 1.0 (clipped beyond it). False once the output has
+// failed (output.error says why).
+bool writeWav(WavOutput& output, const float* frames, size_t count);
 bool finishWav(WavOutput& output, std::string& error);
+void dropWav(WavOutput& output);
 
 // Slots of the partial-file registry used by these outputs.
 constexpr int kPartialCsv = 0;
