@@ -1,6 +1,6 @@
 // Writes the seed corpus of the fuzz targets: small valid files of every kind the loaders read,
 // made by the tests' own fixture writers. Usage: fuzz_seeds <directory>; it fills the
-// subdirectories image/, 3ds/, camera/ and light/.
+// subdirectories image/, 3ds/, camera/, light/ and module/.
 #include <png.h>
 
 #include <cstdio>
@@ -10,6 +10,7 @@
 
 #include "support/model_fixtures.h"
 #include "support/png_io.h"
+#include "support/xm_fixture.h"
 
 namespace {
 
@@ -122,6 +123,27 @@ void writeTracks(const fs::path& cameraDir, const fs::path& lightDir) {
     expect(fixtures::writeTrackFile((lightDir / "plain.3lz").string(), light, false), "plain.3lz");
 }
 
+// Small modules in each layout the player reads, with W commands, an empty instrument and a
+// pattern of the largest row count.
+void writeModules(const fs::path& dir) {
+    for (uint16_t version : {0x0104, 0x0103, 0x0102}) {
+        xmfixture::Song song = xmfixture::makeSong(2, 3, 125);
+        song.version = version;
+        song.instruments.push_back(xmfixture::squareInstrument(8, 60));
+        song.instruments.push_back(xmfixture::Instrument{});
+        xmfixture::Pattern& first = song.addPattern(4);
+        first.at(0, 0) = {xmfixture::note(4, 0), 1};
+        first.at(1, 1).effect = xmfixture::kSync;
+        first.at(1, 1).parameter = 0x12;
+        xmfixture::Pattern& second = song.addPattern(version == 0x0104 ? 256 : 2);
+        second.at(1, 0).effect = xmfixture::kPatternBreak;
+        song.orders = {0, 1, 0};
+        char name[32];
+        std::snprintf(name, sizeof name, "v%04x.xm", version);
+        expect(xmfixture::saveXm(song, (dir / name).string()), name);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -130,9 +152,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     const fs::path root = argv[1];
-    for (const char* sub : {"image", "3ds", "camera", "light"}) fs::create_directories(root / sub);
+    for (const char* sub : {"image", "3ds", "camera", "light", "module"})
+        fs::create_directories(root / sub);
     writeImages(root / "image");
     write3ds(root / "3ds");
     writeTracks(root / "camera", root / "light");
+    writeModules(root / "module");
     return ok ? 0 : 1;
 }

@@ -2,6 +2,7 @@
 // their row starts, the play status, the refusal of missing and damaged modules, and the
 // volume glide.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -291,6 +292,36 @@ TEST(MusicModule, OnlyRegularFilesOfAtMostTheLimitAreRead) {
     platform::music::freeModule(module);
     // Sparse as they are, files of gigabytes are not left behind for backups and searches.
     std::filesystem::remove_all(dir);
+}
+
+TEST(MusicModule, RunningOutOfMemoryIsARefusal) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator ends the process instead of failing the allocation";
+#endif
+    const std::string dir = scratchDir("memory");
+    const std::string path = dir + "/hudba.xm";
+    std::vector<uint8_t> header = xmfixture::writeXm(syncSong());
+    header.resize(336);
+    writeBytes(path, header);
+    ASSERT_EQ(truncate(path.c_str(), 60 << 20), 0);
+    const int status = platformtest::inChild([&] {
+        // Room for a few more megabytes than the process holds, not for the file.
+        long pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        const rlim_t limit = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (24 << 20);
+        const rlimit space{limit, limit};
+        if (setrlimit(RLIMIT_AS, &space) != 0) _exit(2);
+        platform::music::LoadedModule module;
+        int code = 0;
+        std::string error;
+        const bool loaded = platform::music::loadModule(path, module, code, error);
+        _exit(!loaded && code != 0 && error == path + ": there is not enough memory to load it"
+                  ? 0
+                  : 1);
+    });
+    std::filesystem::remove_all(dir);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal: the allocation failure escaped";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(MusicModule, EveryCutAndDamagedByteIsHandledWithoutHarm) {

@@ -21,6 +21,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using platformtest::inChild;
 using platformtest::offlineOptions;
 using platformtest::readFile;
 using platformtest::readText;
@@ -343,20 +344,6 @@ TEST(OfflineOutputs, SoundAsHeardIsAWavFileAndTheSameEveryRun) {
         EXPECT_EQ(samples[i], 0) << "silence before the music starts";
     for (size_t i = 0; i < (first.size() - 44) / 2; ++i) loud += std::abs(samples[i]) > 1000;
     EXPECT_GT(loud, 10000);
-}
-
-// Runs `body` in a child process and returns its wait status.
-template <typename Body>
-int inChild(Body body) {
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-        body();
-        _exit(0);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return status;
 }
 
 TEST(OfflineOutputs, AnExitWithoutStoppingLeavesNothingThatPassesForComplete) {

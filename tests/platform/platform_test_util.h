@@ -1,6 +1,7 @@
 #pragma once
 // Helpers of the platform tests: scratch directories, standard input fed from a pipe, and
 // reading whole files back.
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -56,6 +57,20 @@ public:
 private:
     int saved_ = -1;
 };
+
+// Runs `body` in a child process and returns its wait status.
+template <typename Body>
+int inChild(Body body) {
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        body();
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return status;
+}
 
 // Offline options for a test run: no outputs unless set.
 inline platform::Options offlineOptions() {
