@@ -27,18 +27,40 @@ constexpr Anchor kAnchors[] = {
 // 70000 x 227.8: order position 0 of the module spans 227.8 ticks.
 constexpr double kOrderZeroScale = 15946000.0;
 
+// The speed of the clock is held within eight times the nominal one either way. Our module's
+// calibration and anchors stay within a few percent of nominal; a module from elsewhere can
+// measure anything (a first order position of one row, or of minutes; a W command right after
+// the start or long after its anchor tick), and a scale of 0, or one wrapped through 32 bits,
+// would stop the clock. At these bounds the show lasts between about half a minute and half an
+// hour, and at the fastest a refresh of a 30 Hz display still spans fewer than 20 ticks.
+constexpr uint32_t kNominalScale = 70000;
+constexpr uint32_t kSlowestScale = kNominalScale / 8;
+constexpr uint32_t kFastestScale = kNominalScale * 8;
+
+// A measured scale (in extended precision) held to the bounds above.
+uint32_t boundedScale(long double scale) {
+    if (!(scale >= kSlowestScale)) return kSlowestScale;
+    if (scale > kFastestScale) return kFastestScale;
+    return static_cast<uint32_t>(scale);
+}
+
+// A first order position longer than this many ticks can only give the slowest scale: the
+// calibration need not wait for its end.
+constexpr uint32_t kLongestOrderZero =
+    static_cast<uint32_t>(kOrderZeroScale / kSlowestScale) + 1;
+
 }  // namespace
 
 uint32_t tickAt(uint32_t refreshCount, uint32_t tickScale, uint32_t refreshRate) {
-    // The product wraps at 2^32 like the original's 32-bit multiply: the timeline ends long
-    // before that matters (61356 refreshes at the nominal scale).
-    const uint32_t product = refreshCount * tickScale;
-    return product / refreshRate;
+    // In 64 bits: a 32-bit product wraps after 61356 refreshes at the nominal scale, which a
+    // display above about 270 Hz reaches before the show ends, and the clock would fall back.
+    return static_cast<uint32_t>(uint64_t{refreshCount} * tickScale / refreshRate);
 }
 
 void onRefresh() {
-    const uint32_t count = demoClock.refreshCount.load(kRelaxed) + 1;
-    demoClock.refreshCount.store(count, std::memory_order_release);
+    // One atomic add: the main thread resets the count while refreshes run, and a reset that
+    // fell between a load and a store here would be lost.
+    const uint32_t count = demoClock.refreshCount.fetch_add(1, std::memory_order_acq_rel) + 1;
     demoClock.lastRefreshCycles.store(platform::readCycleCounter(), std::memory_order_release);
     demoClock.currentTick.store(
         tickAt(count, demoClock.tickScale.load(kRelaxed), demoClock.refreshRate.load(kRelaxed)),
@@ -55,11 +77,8 @@ long double syncReading(uint32_t currentTick, uint64_t cyclesSinceRefresh, uint3
 
 uint32_t anchoredTickScale(uint32_t tickScale, double anchor, long double tNow) {
     if (!(tNow > 0.0L)) return tickScale;
-    const long double scaled =
-        static_cast<long double>(tickScale) * static_cast<long double>(anchor) / tNow;
-    // A quotient beyond 64 bits has no defined truncation; such a reading is no measurement.
-    if (!(scaled < 18446744073709551616.0L)) return tickScale;
-    return static_cast<uint32_t>(static_cast<uint64_t>(scaled));
+    return boundedScale(static_cast<long double>(tickScale) * static_cast<long double>(anchor) /
+                        tNow);
 }
 
 void onMusicSyncAt(uint64_t now) {
@@ -115,7 +134,9 @@ void calibrateCycles() {
     const uint64_t delta = demoClock.lastRefreshCycles.load(std::memory_order_acquire) - c0;
     // 101, not 100: the value the show's timing was tuned with.
     const uint64_t q = delta / 101;
-    const uint64_t perTick = 70000ull * q / demoClock.refreshRate.load(kRelaxed);
+    // A refresh lasts q cycles and 1000 / rate seconds (the rate in milli-hertz), a nominal
+    // tick 1/70 s: so a tick spans q x rate / 70000 cycles.
+    const uint64_t perTick = q * demoClock.refreshRate.load(kRelaxed) / kNominalScale;
     demoClock.cyclesPerTick.store(static_cast<uint32_t>(perTick), kRelaxed);
 }
 
@@ -127,9 +148,7 @@ uint32_t calibratedTickScale(const OrderZeroPolls& polls, uint32_t nominal) {
     const long double t = static_cast<long double>(polls.lastSeen) + fraction;
     // A tick change always leaves lastSeen at 1 or more; anything else is no measurement.
     if (!(t > 0.0L)) return nominal;
-    const long double quotient = static_cast<long double>(kOrderZeroScale) / t;
-    if (!(quotient < 18446744073709551616.0L)) return nominal;
-    return static_cast<uint32_t>(static_cast<uint64_t>(quotient));
+    return boundedScale(static_cast<long double>(kOrderZeroScale) / t);
 }
 
 bool calibrateTickScale(platform::PlayHandle play) {
@@ -139,7 +158,10 @@ bool calibrateTickScale(platform::PlayHandle play) {
     OrderZeroPolls polls{0, 1, 0, 0};
     platform::PlayStatus status{};
     if (!platform::musicPlayStatus(play, &status)) return false;
-    while (status.position == 0) {
+    // Order position 0 ends when the module moves on, or when it starts over without moving
+    // on (a song of one order position, or one whose only way on is back to the start).
+    const uint32_t loops = status.loopCount;
+    while (status.position == 0 && status.loopCount == loops) {
         const uint32_t t = demoClock.currentTick.load(std::memory_order_acquire);
         if (t == polls.lastSeen) {
             ++polls.pollsThisTick;
@@ -149,6 +171,8 @@ bool calibrateTickScale(platform::PlayHandle play) {
             polls.lastSeen = t;
             polls.pollsThisTick = 1;
         }
+        // Some modules never leave it (a pattern that jumps back into itself for ever).
+        if (polls.lastSeen >= kLongestOrderZero) break;
         platform::waitHook();
         if (!platform::musicPlayStatus(play, &status)) return false;
     }

@@ -36,16 +36,19 @@ void waitNextRefresh();
 // calibration (cyclesPerTick 0) the fraction is 0.
 long double preciseTick(uint32_t start = 0);
 
-// Timer callbacks installed, music not yet playing: fixes cyclesPerTick.
+// Timer callbacks installed, music not yet playing: fixes cyclesPerTick, the cycles of one
+// nominal tick (1/70 s).
 void calibrateCycles();
 // The module has just started playing: scales the clock so that order position 0 spans 227.8
-// ticks. False when the play status could not be read (the caller ends through musicFail).
+// ticks. Order position 0 ends when the module moves on or starts over (its loop count grows);
+// one that lasts longer than the slowest clock allows is not waited for. False when the play
+// status could not be read (the caller ends through musicFail).
 bool calibrateTickScale(platform::PlayHandle play);
 
 // ---------------------------------------------------------------------------------------------
 // The arithmetic of the steps above, for the calibration results and the tests.
 
-// (refreshCount x tickScale, kept to its low 32 bits) / refreshRate, rounding down.
+// refreshCount x tickScale / refreshRate, rounding down; the product in 64 bits.
 uint32_t tickAt(uint32_t refreshCount, uint32_t tickScale, uint32_t refreshRate);
 
 // What the tick-scale calibration counted while order position 0 played.
@@ -56,14 +59,15 @@ struct OrderZeroPolls {
     uint32_t pollsDone;  // polls of all the ticks before lastSeen
 };
 // The calibrated tickScale, or `nominal` when no tick change was seen: the polls then carry no
-// measure of the order's length, and the nominal speed is the only sound choice.
+// measure of the order's length, and the nominal speed is the only sound choice. Like every
+// scale the clock takes, it is held between 1/8 and 8 times the nominal 70000.
 uint32_t calibratedTickScale(const OrderZeroPolls& polls, uint32_t nominal);
 
 // The clock reading at a sync event: F(currentTick) + F(cycles) / cyclesPerTick, where F
 // rounds to a 32-bit float.
 long double syncReading(uint32_t currentTick, uint64_t cyclesSinceRefresh, uint32_t cyclesPerTick);
-// trunc(tickScale x anchor / tNow), low 32 bits; tickScale itself when tNow gives no
-// usable quotient (not positive, or beyond 64 bits).
+// trunc(tickScale x anchor / tNow), held between 1/8 and 8 times the nominal 70000; tickScale
+// itself when tNow is not positive.
 uint32_t anchoredTickScale(uint32_t tickScale, double anchor, long double tNow);
 
 }  // namespace driver

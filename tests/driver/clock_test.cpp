@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include "driver/scripted_platform.h"
@@ -31,8 +33,13 @@ TEST_F(ClockTest, RefreshesTurnIntoTicks) {
         {70000,
          70000,
          61354,
-         {61355, 61356, 0, 1},
-         "the product keeps its low 32 bits: refresh 61357 wraps"},
+         {61355, 61356, 61357, 61358},
+         "the product is taken in 64 bits: refresh 61357 does not wrap"},
+        {300000,
+         70000,
+         68116,
+         {15893, 15894, 15894, 15894},
+         "at 300 Hz the show's last tick comes after 68118 refreshes"},
     };
     for (const RefreshCase& c : kCases) {
         SCOPED_TRACE(c.why);
@@ -72,6 +79,10 @@ TEST_F(ClockTest, SyncEventsAnchorTheClock) {
          "a refresh stored after the counter was read adds no fraction"},
         {0, 70000, 0, 2000, 1000, 1000, 70000, 2341,
          "a reading of 0 ticks keeps the scale and still sets the tick"},
+        {0, 70000, 0, 2000, 1000, 1001, 560000, 2341,
+         "an event just after the start runs the clock at most 8 times as fast"},
+        {1, 70000, 60000, 2000, 0, 0, 8750, 4677,
+         "an event long after its tick runs the clock at least 1/8 as fast"},
     };
     for (const SyncCase& c : kCases) {
         SCOPED_TRACE(c.why);
@@ -141,10 +152,15 @@ TEST_F(ClockTest, CycleCalibrationMeasuresARefreshPeriodOver101) {
     struct Case {
         uint32_t rateMilliHz;
         uint64_t period;  // nanoseconds per refresh
-        uint32_t want;    // 70000 x floor(100 periods / 101) / rate
+        // floor(100 periods / 101) x rate / 70000: a nominal tick (1/70 s) in cycles, so
+        // nearly the same at every rate.
+        uint32_t want;
     } const kCases[] = {
         {70000, 14285714, 14144271},
-        {60000, 16666667, 19251925},
+        {60000, 16666667, 14144271},
+        {59940, 16683350, 14144271},
+        {144000, 6944444, 14144270},
+        {240000, 4166667, 14144269},
     };
     for (const Case& c : kCases) {
         scripted::reset();
@@ -166,7 +182,8 @@ TEST_F(ClockTest, TickScaleFromTheOrderZeroPolls) {
     } const kCases[] = {
         {{199, 5, 199, 995}, 79730, "T = 200 ticks runs the clock faster"},
         {{227, 8, 227, 2270}, 70000, "T = 227.8 ticks keeps the nominal scale"},
-        {{10, 1, 10, 40}, 1555707, "T = 10.25: a short order position"},
+        {{10, 1, 10, 40}, 560000, "T = 10.25: a short order position, at most 8 times as fast"},
+        {{99999, 1, 99999, 99999}, 8750, "T = 100000: a long one, at least 1/8 as fast"},
         {{0, 50, 0, 0}, 70000, "no tick change seen: the nominal scale stays"},
     };
     for (const Case& c : kCases) {
@@ -185,6 +202,25 @@ TEST_F(ClockTest, TickScaleCalibrationPollsUntilOrderZeroEnds) {
     EXPECT_EQ(scripted::platform.statusReads, scripted::platform.waits + 1);
 }
 
+TEST_F(ClockTest, TickScaleCalibrationEndsWhenTheModuleStartsOver) {
+    // A song of one order position: it stays at position 0 and starts over after 2 s.
+    scripted::startRefreshes(14285714, driver::onRefresh);
+    scripted::platform.leaveOrderZeroAt = UINT64_MAX;
+    scripted::platform.loopAt = 2000000000;
+    ASSERT_TRUE(driver::calibrateTickScale(1));
+    EXPECT_NEAR(demoClock.tickScale, 70000 * 227.8 / 140, 200);
+}
+
+TEST_F(ClockTest, TickScaleCalibrationGivesUpOnAnOrderThatNeverEnds) {
+    // Position 0 for ever, never starting over: once the reading can only give the slowest
+    // clock, waiting longer changes nothing.
+    scripted::startRefreshes(14285714, driver::onRefresh);
+    scripted::platform.leaveOrderZeroAt = UINT64_MAX;
+    ASSERT_TRUE(driver::calibrateTickScale(1));
+    EXPECT_EQ(demoClock.tickScale, 8750u);
+    EXPECT_LE(demoClock.currentTick, 1824u);
+}
+
 TEST_F(ClockTest, TickScaleCalibrationWithoutATickChange) {
     // The module has already left order 0 at the first status read.
     scripted::startRefreshes(14285714, driver::onRefresh);
@@ -197,6 +233,34 @@ TEST_F(ClockTest, TickScaleCalibrationReportsAFailedStatusRead) {
     scripted::platform.statusFails = true;
     EXPECT_FALSE(driver::calibrateTickScale(1));
     EXPECT_EQ(demoClock.tickScale, 70000u);
+}
+
+TEST_F(ClockTest, AResetIsNeverLostToARefreshOnAnotherThread) {
+    // Refreshes as fast as a thread can run them, against resets from this one. A reset lost
+    // to a refresh that read the count before it and stored it after shows as a count above
+    // the refreshes that have run since the reset.
+    std::atomic<bool> running{true};
+    std::atomic<uint64_t> refreshes{0};
+    std::thread timer([&] {
+        while (running.load()) {
+            driver::onRefresh();
+            refreshes.fetch_add(1);
+        }
+    });
+    int lost = 0;
+    for (int reset = 0; reset < 20000; ++reset) {
+        // A count well above what a few refreshes after a reset can reach.
+        while (demoClock.refreshCount.load() < 64) std::this_thread::yield();
+        const uint64_t before = refreshes.load();
+        demoClock.refreshCount.store(0);
+        const uint32_t count = demoClock.refreshCount.load();
+        const uint64_t since = refreshes.load() - before;
+        // One more than counted: a refresh may have added and not yet said so.
+        if (count > since + 1) ++lost;
+    }
+    running = false;
+    timer.join();
+    EXPECT_EQ(lost, 0);
 }
 
 TEST_F(ClockTest, WaitNextRefreshPassesTheHookUntilTheCountMoves) {

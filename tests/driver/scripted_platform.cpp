@@ -75,6 +75,7 @@ bool musicPlayStatus(PlayHandle, PlayStatus* status) {
     if (platform.statusFails) return false;
     *status = PlayStatus{};
     status->position = platform.now >= platform.leaveOrderZeroAt ? 1 : 0;
+    status->loopCount = platform.now >= platform.loopAt ? 1 : 0;
     return true;
 }
 

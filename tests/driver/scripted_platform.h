@@ -31,6 +31,7 @@ struct Platform {
     std::function<void()> onWait;  // runs after each wait pass, when set
     std::deque<int> keys;
     uint64_t leaveOrderZeroAt = 0;  // the play status reports position 1 from this time on
+    uint64_t loopAt = UINT64_MAX;   // and a loop count of 1 from this time on
     bool statusFails = false;
     int statusReads = 0;
 };
