@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -81,18 +82,22 @@ std::string framePath(const std::string& dir, int index) {
     return dir + name;
 }
 
+// A module in the show's shape with its events placed where a clock of 227.8 ticks per 27 rows
+// expects them (8.437 ticks per row): 1 near 2341, 2 near 4677, 3-8 before 4745, 9 near 8338,
+// then 10 and 11 on one row.
+bool saveAnchoredModule(const std::string& path) {
+    programtest::TestModule module;
+    module.musicPatterns = 16;
+    module.syncs = {{277, 0}, {554, 1}, {556, 0}, {557, 0}, {558, 0}, {559, 0},
+                    {560, 0}, {561, 0}, {988, 2}, {996, 1}, {996, 2}};
+    return programtest::saveTestModule(module, path);
+}
+
 class FlowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_FALSE(data.path().empty());
-        // The events, placed where a clock of 227.8 ticks per 27 rows expects them (8.437
-        // ticks per row): 1 near 2341, 2 near 4677, 3-8 before 4745, 9 near 8338, then 10 and
-        // 11 on one row.
-        programtest::TestModule module;
-        module.musicPatterns = 16;
-        module.syncs = {{277, 0}, {554, 1}, {556, 0}, {557, 0}, {558, 0}, {559, 0},
-                        {560, 0}, {561, 0}, {988, 2}, {996, 1}, {996, 2}};
-        ASSERT_TRUE(programtest::saveTestModule(module, data.file("hudba.xm")));
+        ASSERT_TRUE(saveAnchoredModule(data.file("hudba.xm")));
 
         picture.resize(kWidth * kHeight);
         for (int i = 0; i < kWidth * kHeight; ++i)
@@ -196,6 +201,118 @@ TEST_F(FlowTest, LoadingClockAnchorsAndFadeOut) {
                 ASSERT_EQ(frame.pixels[i], want) << "step " << step << " pixel " << i;
             }
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// What a 3D scene would read at each of its frames, with what the clock was doing then.
+struct Reading {
+    uint32_t entryStart;
+    long double tick;  // preciseTick(entryStart)
+    uint64_t cycles;   // the cycle counter (virtual nanoseconds)
+    uint64_t lastRefreshCycles;
+    uint32_t tickScale;
+};
+std::vector<Reading> readings;
+
+uint8_t recordingLoop(uint32_t start, uint32_t end) {
+    while (driver::sceneRunning(end)) {
+        const long double tick = driver::preciseTick(start);
+        readings.push_back({start, tick, platform::readCycleCounter(),
+                            driver::demoClock.lastRefreshCycles.load(),
+                            driver::demoClock.tickScale.load()});
+        driver::lockFrame();
+        driver::unlockFrame();
+        driver::presentFrame();
+        driver::drainKeys();
+    }
+    return driver::escapeRequested;
+}
+
+// Each anchor falls inside an entry.
+const driver::TimelineEntry kRecordingTimeline[] = {
+    {recordingLoop, 0, 2399},
+    {recordingLoop, 2400, 4749},
+    {recordingLoop, 4750, 8500},
+};
+
+// The clock's fields as at program start (the flow of an earlier test has moved them).
+void resetClock() {
+    driver::demoClock.currentTick = 0;
+    driver::demoClock.refreshCount = 0;
+    driver::demoClock.lastRefreshCycles = 0;
+    driver::demoClock.cyclesPerTick = 0;
+    driver::demoClock.tickScale = 70000;
+    driver::demoClock.syncCount = 0;
+    driver::escapeRequested = 0;
+}
+
+TEST(FractionalClock, NeverGoesBackAndStaysWithinHalfATickOfStraightTime) {
+    // Frames at 50 a second are more than a tick apart, so a reading that strays at most half
+    // a tick either way cannot fall below the one before; and no rate below is a whole
+    // multiple of 50, so frames fall at every point between two refreshes. Away from 70 Hz a
+    // refresh is no longer about one tick, and the fraction since the last refresh must count
+    // in the refresh's own share of a tick.
+    for (uint32_t rate : {70000u, 144000u, 240000u, 165000u, 59940u}) {
+        SCOPED_TRACE(rate);
+        programtest::TempDir data;
+        ASSERT_TRUE(saveAnchoredModule(data.file("hudba.xm")));
+        resetClock();
+        readings.clear();
+        readings.reserve(20000);
+        platform::Options options;
+        options.offline = true;
+        options.dataDir = data.path();
+        options.refreshMilliHz = rate;
+        options.fps = 50;
+        ASSERT_TRUE(platform::startPlatform(options));
+        const driver::Show show{kRecordingTimeline, nullptr, nullptr, nullptr, nullptr};
+        ASSERT_EQ(driver::runProgram(options, show), 0);
+        EXPECT_TRUE(platform::stopPlatform());
+        ASSERT_GT(readings.size(), 6000u);
+
+        // Stretches of one entry at one clock speed. An anchor pulls the clock onto the music,
+        // back or forward, setting the tick at once and the speed from the next refresh on;
+        // the readings before that refresh belong to neither stretch's line.
+        size_t stretches = 0;
+        for (size_t begin = 0; begin < readings.size();) {
+            size_t end = begin + 1;
+            while (end < readings.size() && readings[end].entryStart == readings[begin].entryStart &&
+                   readings[end].tickScale == readings[begin].tickScale)
+                ++end;
+            size_t first = begin;
+            if (begin > 0 && readings[begin - 1].entryStart == readings[begin].entryStart) {
+                while (first < end &&
+                       readings[first].lastRefreshCycles == readings[begin].lastRefreshCycles)
+                    ++first;
+            }
+            long double lowest = 1e30L, highest = -1e30L;
+            for (size_t i = first; i < end; ++i) {
+                const Reading& r = readings[i];
+                // Straight-line time: tickScale / 1000 ticks a second.
+                const long double deviation =
+                    r.tick - static_cast<long double>(r.cycles) * r.tickScale * 1e-12L;
+                lowest = std::min(lowest, deviation);
+                highest = std::max(highest, deviation);
+                if (i > first) {
+                    EXPECT_GE(r.tick, readings[i - 1].tick)
+                        << "entry " << r.entryStart << ", reading " << i << " reads earlier";
+                }
+            }
+            if (end - first > 20) {
+                ++stretches;
+                // Half a tick either way about the middle, and a little for the cycle
+                // calibration's 101 periods and the nominal speed of the fraction.
+                EXPECT_LE(highest - lowest, 1.05L)
+                    << "entry " << readings[begin].entryStart << " at scale "
+                    << readings[begin].tickScale;
+            }
+            begin = end;
+        }
+        EXPECT_EQ(stretches, 6u) << "each entry, and each after an anchor in it";
     }
 }
 
