@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <cmath>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -591,5 +593,145 @@ TEST(ProgramFiles, DataFilesThatAreNoFilesAreRefusedAndTheShowGoesOn) {
         EXPECT_FALSE(contains(c.onStandardError ? result.out : result.err, c.file)) << c.file;
     }
 }
+
+}  // namespace
+
+namespace {
+
+// A run that has not ended by then never will: the show takes seconds in virtual time, and
+// under the sanitizers a few minutes.
+constexpr int kTimeLimit = 500;
+
+// The end of the show: exit 0, the closing banner, and no Escape on the way.
+void expectShowEnded(const ProgramRun& result) {
+    EXPECT_FALSE(result.timedOut) << "still running after " << kTimeLimit << " s";
+    EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+    EXPECT_TRUE(endsWith(result.out, "Thanks for watching!\n")) << result.out;
+    EXPECT_FALSE(contains(result.out, "ESC pressed")) << result.out;
+}
+
+// Modules nobody here wrote for the show: each plays the whole timeline at some speed, or is
+// refused by the player, and either way the program ends.
+struct ModuleCase {
+    const char* name;
+    programtest::TestModule spec;
+    bool smallest = false;  // smallestModule() instead of `spec`
+    bool complete = true;   // for the smallest: with its order table
+};
+
+void PrintTo(const ModuleCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+programtest::TestModule moduleOf(void (*change)(programtest::TestModule&)) {
+    programtest::TestModule spec;
+    change(spec);
+    return spec;
+}
+
+const ModuleCase kForeignModules[] = {
+    {"OneOrderPosition", moduleOf([](auto& m) { m.musicPatterns = 0; })},
+    {"RestartsFromItsThirdPosition", moduleOf([](auto& m) { m.restart = 2; })},
+    {"NoSyncCommands", moduleOf([](auto& m) { m.syncInCountIn = false; })},
+    {"SyncCommandsOnlyInItsFirstPosition", moduleOf([](auto& m) { m.musicPatterns = 1; })},
+    {"FirstPositionOfOneRow", moduleOf([](auto& m) { m.countInRows = 1; })},
+    {"FirstPositionOfAFullPattern", moduleOf([](auto& m) { m.countInRows = 256; })},
+    {"FirstPositionJumpsBackIntoItself", moduleOf([](auto& m) { m.countInJumpsBack = true; })},
+    {"ThirtyTwoChannels", moduleOf([](auto& m) {
+         m.channels = 32;
+         m.syncs = {{70, 31}, {100, 17}};
+     })},
+    {"SmallestTheyTake", {}, true, true},
+    {"OneByteShortOfTheSmallest", {}, true, false},
+};
+
+class ForeignModule : public ::testing::TestWithParam<ModuleCase> {};
+
+TEST_P(ForeignModule, PlaysTheWholeTimelineOrIsRefused) {
+    const ModuleCase& c = GetParam();
+    TempDir data;
+    const std::string path = data.file("hudba.xm");
+    if (c.smallest) {
+        const std::vector<uint8_t> bytes = programtest::smallestModule(c.complete);
+        ASSERT_TRUE(programtest::writeFile(path, std::string(bytes.begin(), bytes.end())));
+    } else {
+        ASSERT_TRUE(programtest::saveTestModule(c.spec, path));
+    }
+    // Two frames a second: the show's work is in its clock here, not in its pictures.
+    const ProgramRun result = programtest::runProgram(
+        {"--offline", "--data", data.path(), "--fps", "2"},
+        std::filesystem::temp_directory_path().string(), "", {kTimeLimit});
+    if (c.smallest && !c.complete) {
+        EXPECT_FALSE(result.timedOut);
+        EXPECT_EQ(result.exitCode, 1) << result.out << result.err;
+        EXPECT_TRUE(contains(result.out, "MIDAS error: hudba.xm: ")) << result.out;
+        return;
+    }
+    expectShowEnded(result);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modules, ForeignModule, ::testing::ValuesIn(kForeignModules),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The whole show on displays of many rates, fractional ones among them.
+struct RateCase {
+    const char* name;
+    const char* hertz;
+};
+
+void PrintTo(const RateCase& c, std::ostream* out) {
+    *out << c.hertz << " Hz";
+}
+
+const RateCase kRates[] = {
+    {"Hz30", "30"},   {"Hz59_94", "59.94"}, {"Hz144", "144"}, {"Hz165", "165"},
+    {"Hz240", "240"}, {"Hz360", "360"},     {"Hz500", "500"},
+};
+
+// The first tick of each timeline entry.
+const uint32_t kEntryStarts[] = {0,    2400, 2980,  3670,  4750,  6487,
+                                 8350, 9930, 12420, 13580, 14300, 15270};
+
+class DisplayRate : public ::testing::TestWithParam<RateCase> {};
+
+TEST_P(DisplayRate, TheShowEndsWithEveryEntryStartingOnItsTick) {
+    const RateCase& c = GetParam();
+    // The show's own module and timeline; without its pictures and scenes, whose drawing
+    // would only make the run slower.
+    TempDir data, out;
+    std::filesystem::copy_file(std::string(LOCKSTEP_DATA_DIR) + "/hudba.xm",
+                               data.file("hudba.xm"));
+    // At 60 frames a second a frame is less than a tick and a half: an entry cannot end on a
+    // frame that carries the clock past the next one's start.
+    const ProgramRun result = programtest::runProgram(
+        {"--offline", "--data", data.path(), "--refresh", c.hertz, "--frames",
+         out.file("frames")},
+        std::filesystem::temp_directory_path().string(), "", {kTimeLimit});
+    expectShowEnded(result);
+
+    std::ifstream csv(out.file("frames/frames.csv"));
+    std::string line;
+    std::getline(csv, line);
+    std::vector<uint32_t> ticks;
+    while (std::getline(csv, line)) {
+        const size_t comma = line.find(',');
+        ticks.push_back(static_cast<uint32_t>(std::stoul(line.substr(comma + 1))));
+    }
+    ASSERT_FALSE(ticks.empty());
+    // Where one refresh is more than a tick, the clock steps over some ticks; the first frame
+    // is then on the first reading at or after the start. About 1.03 times nominal speed is
+    // the fastest our module sets.
+    const double ticksPerRefresh = 70.0 * 1.03 / std::stod(c.hertz);
+    const uint32_t stepOver = static_cast<uint32_t>(std::ceil(ticksPerRefresh)) - 1;
+    for (uint32_t start : kEntryStarts) {
+        const auto first = std::find_if(ticks.begin(), ticks.end(),
+                                        [&](uint32_t tick) { return tick >= start; });
+        ASSERT_NE(first, ticks.end()) << "no frame from tick " << start << " on";
+        EXPECT_LE(*first - start, stepOver) << "the entry from tick " << start;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Show, DisplayRate, ::testing::ValuesIn(kRates),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
