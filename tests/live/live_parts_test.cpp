@@ -200,6 +200,34 @@ TEST(RefreshTimer, RunsAtItsRateAndStopsAtOnce) {
     EXPECT_EQ(gRefreshes.load(), counted) << "no refresh after stopTimer";
 }
 
+TEST(Window, PacesPresentsAtTheClocksRateWhereTheDesktopDoesNotSayItsOwn) {
+    // SDL's off-screen driver, like a virtual X display, reports no refresh rate; the program
+    // flow then counts 70 Hz, and a present-bound loop such as the 63 steps of the fade-out
+    // should last as many refreshes of it.
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        GTEST_SKIP() << "SDL's off-screen video driver is not available: " << SDL_GetError();
+    platform::live::Window window;
+    std::string error;
+    ASSERT_TRUE(platform::live::openWindow(window, 320, 240, 1, false, error)) << error;
+    if (platform::live::desktopRefreshRate(window) != 0) {
+        platform::live::closeWindow(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        GTEST_SKIP() << "this SDL's off-screen desktop says its rate";
+    }
+    platform::live::paceAtClockRate(window, 70000);
+    const std::vector<uint32_t> frame(320 * 240, 0x00406080);
+    // The first present starts the pacing; 63 more follow it.
+    const uint64_t start = platform::live::monotonicNs();
+    for (int present = 0; present < 64; ++present)
+        platform::live::presentWindow(window, frame.data(), 320, 240);
+    const double refreshes = (platform::live::monotonicNs() - start) * 70000 / 1e12;
+    platform::live::closeWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    EXPECT_GE(refreshes, 62.5);
+    EXPECT_LE(refreshes, 64.5) << "63 presents after the first should take 63 refreshes of 70 Hz";
+}
+
 TEST(Keys, BecomeCharacterCodes) {
     struct Case {
         SDL_Keycode sym;

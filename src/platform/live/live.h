@@ -122,6 +122,10 @@ struct Window {
     bool fullscreen = false;
     uint64_t lastPresent = 0;
     uint64_t pacingNs = 0;  // shortest time between two presents (see presentWindow)
+    // Where the desktop does not say its rate: presents keep to a grid of refresh periods of
+    // the clock's rate instead, and this is the next point on it.
+    bool rateUnknown = false;
+    uint64_t nextPresent = 0;
     std::deque<int> keys;   // character codes waiting (Escape is 27)
     uint64_t lastPump = 0;
 };
@@ -138,6 +142,9 @@ void presentWindow(Window& window, const uint32_t* pixels, int width, int height
 void pumpEvents(Window& window);
 // The refresh rate of the desktop mode the window is on, in milli-hertz; 0 when unknown.
 uint32_t desktopRefreshRate(const Window& window);
+// The rate the demo clock counts refreshes at, once its timer runs: where the desktop's own
+// rate is unknown, presents are paced at this one.
+void paceAtClockRate(Window& window, uint32_t rateMilliHz);
 
 // The character code of a key press, or 0 for keys that have none.
 int keyCode(const SDL_Keysym& key);

@@ -101,7 +101,9 @@ struct LiveBackend final : Backend {
 
     bool startTimer(uint32_t rateMilliHz, const std::vector<TimerCallback>& callbacks,
                     std::string& error) override {
-        return live::startTimer(timer, rateMilliHz, callbacks, error);
+        if (!live::startTimer(timer, rateMilliHz, callbacks, error)) return false;
+        paceAtClockRate(window, rateMilliHz);
+        return true;
     }
 
     void stopTimer() override { live::stopTimer(timer); }

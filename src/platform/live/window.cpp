@@ -8,12 +8,18 @@ namespace platform::live {
 namespace {
 
 // Presents closer together than this fraction of a refresh period are held back: where vsync
-// is missing or does not wait (a virtual display, a compositor that ignores it), a
-// present-bound loop such as the fade-out then still runs at the display's pace instead of
-// flashing past. Below the full period, so that where vsync does work it stays the one that
-// decides.
+// is missing or does not wait (a compositor that ignores it), a present-bound loop such as the
+// fade-out then still runs at the display's pace instead of flashing past. Below the full
+// period, so that where vsync does work it stays the one that decides.
 constexpr uint64_t kPacingPercent = 90;
-constexpr uint32_t kAssumedRefreshMilliHz = 60000;
+// A desktop that does not say its rate (a virtual display) gives no vsync to trust either: its
+// presents keep to whole refresh periods of the rate the clock counts, which the program flow
+// makes 70 Hz for such a display, so that the fade-out's presents are as many refreshes.
+constexpr uint32_t kUnknownRefreshMilliHz = 70000;
+
+uint64_t periodNs(uint32_t rateMilliHz) {
+    return 1'000'000'000'000ull / rateMilliHz;
+}
 
 // The largest whole multiple of width x height, at most `scale`, that fits in `room`; 0 when
 // not even the mode's own size fits.
@@ -111,9 +117,11 @@ bool openWindow(Window& window, int width, int height, int scale, bool fullscree
         closeWindow(window);
         return false;
     }
-    uint32_t rate = desktopRefreshRate(window);
-    if (rate == 0) rate = kAssumedRefreshMilliHz;
-    window.pacingNs = 1'000'000'000'000ull / rate * kPacingPercent / 100;
+    const uint32_t rate = desktopRefreshRate(window);
+    window.rateUnknown = rate == 0;
+    window.pacingNs = window.rateUnknown ? periodNs(kUnknownRefreshMilliHz)
+                                         : periodNs(rate) * kPacingPercent / 100;
+    window.nextPresent = 0;
     SDL_SetRenderDrawColor(window.renderer, 0, 0, 0, 255);
     SDL_RenderClear(window.renderer);
     SDL_RenderPresent(window.renderer);
@@ -149,8 +157,20 @@ void presentWindow(Window& window, const uint32_t* pixels, int width, int height
     SDL_RenderClear(window.renderer);
     SDL_RenderCopy(window.renderer, window.texture, nullptr, nullptr);
 
-    const uint64_t earliest = window.lastPresent + window.pacingNs;
-    if (monotonicNs() < earliest) sleepUntilNs(earliest);
+    if (window.rateUnknown) {
+        // A grid, not a gap after the last present: the time a present takes is not added to
+        // every period. A present later than a whole period starts the grid afresh.
+        const uint64_t now = monotonicNs();
+        if (now >= window.nextPresent + window.pacingNs) {
+            window.nextPresent = now;
+        } else if (now < window.nextPresent) {
+            sleepUntilNs(window.nextPresent);
+        }
+        window.nextPresent += window.pacingNs;
+    } else {
+        const uint64_t earliest = window.lastPresent + window.pacingNs;
+        if (monotonicNs() < earliest) sleepUntilNs(earliest);
+    }
     SDL_RenderPresent(window.renderer);
     window.lastPresent = monotonicNs();
     pumpEvents(window);
@@ -182,6 +202,10 @@ void pumpEvents(Window& window) {
                 break;
         }
     }
+}
+
+void paceAtClockRate(Window& window, uint32_t rateMilliHz) {
+    if (window.rateUnknown && rateMilliHz != 0) window.pacingNs = periodNs(rateMilliHz);
 }
 
 uint32_t desktopRefreshRate(const Window& window) {
