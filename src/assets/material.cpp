@@ -38,17 +38,19 @@ int bindTexture(Material& material, uint8_t* slot) {
         freeImage(image);
         return 0;
     }
-    // The fills address a slot as 256 x 256 bytes of palette indices: a true-colour picture
-    // would be copied as garbage, and a bigger one would run into the next slot.
+    // The fills address a slot as 256 rows of 256 palette indices: a true-colour picture would
+    // be copied as garbage, a smaller one drawn from texels it does not have, and a bigger one
+    // would run into the next slot. The refusals go to standard error, which the show's own
+    // messages leave alone; the material then draws as one whose texture failed to load.
     const int64_t pixelCount = int64_t{image.width} * image.height;
     if (image.pixels.size() != static_cast<size_t>(pixelCount) || image.bitsPerPixel != 8) {
-        std::printf("%s: a texture must be an 8-bit picture, not true colour\n", file);
+        std::fprintf(stderr, "%s: a texture must be an 8-bit picture, not true colour\n", file);
         freeImage(image);
         return 0;
     }
-    if (pixelCount > kTextureSlotBytes) {
-        std::printf("%s: a texture of %d x %d pixels does not fit its 65536-byte slot\n", file,
-                    image.width, image.height);
+    if (image.width != kTextureSide || image.height != kTextureSide) {
+        std::fprintf(stderr, "%s: a texture must be 256 x 256 pixels, not %d x %d\n", file,
+                     image.width, image.height);
         freeImage(image);
         return 0;
     }

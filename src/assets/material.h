@@ -13,7 +13,8 @@ struct Colour {
     float r, g, b;  // 1.0 = full
 };
 
-constexpr int kTextureSlotBytes = 65536;  // one 256 x 256 plane of 8-bit indices
+constexpr int kTextureSide = 256;
+constexpr int kTextureSlotBytes = kTextureSide * kTextureSide;  // one plane of 8-bit indices
 
 struct Material {
     int32_t textured = 0;  // 1 when the material has a texture map
@@ -38,8 +39,9 @@ Material* findMaterial(engine::Scene& scene, const char* name);
 // texture that fails does not use up a slot.
 void bindTextures(engine::Scene& scene);
 // Loads one texture into the slot; returns the texel bytes copied, 0 on failure. Only an 8-bit
-// picture (palette, or grey: its palette is then the grey ramp) of at most 65536 pixels fits a
-// slot; others are refused with a message naming the file.
+// picture (palette, or grey: its palette is then the grey ramp) of 256 x 256 pixels fills a
+// slot as the fills read it; others are refused with one line on standard error naming the
+// file.
 int bindTexture(Material& material, uint8_t* slot);
 
 }  // namespace assets

@@ -128,30 +128,45 @@ TEST_F(Materials, FailedTexturesKeepNoTexelsAndUseNoSlot) {
     Material* large = textured("large", "large.png");
     Material* grey = textured("grey", "grey.png");
     Material* unknown = textured("unknown", "texture.tga");
+    Material* small = textured("small", "small.png");
+    Material* wide = textured("wide", "wide.png");
     Material* last = textured("last", "last.png");
     writeTexture("good.png", 2);
-    writeTexture("last.png", 4, 64, 32);
+    writeTexture("last.png", 4);
     writeTexture("large.png", 2, 257, 256);
+    writeTexture("small.png", 4, 64, 32);
+    writeTexture("wide.png", 4, 256, 128);
     ASSERT_TRUE(fixtures::writeTruecolourPng(dir.file("colour.png"), 2, 2, {1, 2, 3, 4}));
-    ASSERT_TRUE(fixtures::writeGreyPng(dir.file("grey.png"), 2, 1, {10, 200}));
+    std::vector<uint8_t> levels(65536, 10);
+    levels[1] = 200;
+    ASSERT_TRUE(fixtures::writeGreyPng(dir.file("grey.png"), 256, 256, levels));
 
+    // The image loader's own message stays on standard output; the texture's refusals, one
+    // line each naming the file, go to standard error.
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     assets::bindTextures(scene);
+    const std::string errors = testing::internal::GetCapturedStderr();
     const std::string printed = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(printed, "file not found\n" + dir.file("colour.png") +
-                           ": a texture must be an 8-bit picture, not true colour\n" +
-                           dir.file("large.png") +
-                           ": a texture of 257 x 256 pixels does not fit its 65536-byte slot\n");
+    EXPECT_EQ(printed, "file not found\n");
+    EXPECT_EQ(errors, dir.file("colour.png") +
+                          ": a texture must be an 8-bit picture, not true colour\n" +
+                          dir.file("large.png") +
+                          ": a texture must be 256 x 256 pixels, not 257 x 256\n" +
+                          dir.file("small.png") +
+                          ": a texture must be 256 x 256 pixels, not 64 x 32\n" +
+                          dir.file("wide.png") +
+                          ": a texture must be 256 x 256 pixels, not 256 x 128\n");
 
-    for (const Material* failed : {missing, colour, large, unknown}) {
+    for (const Material* failed : {missing, colour, large, unknown, small, wide}) {
         EXPECT_EQ(failed->texels, nullptr) << failed->name;
         EXPECT_EQ(failed->textureWidth, 0) << failed->name;
     }
     ASSERT_NE(good->texels, nullptr);
     EXPECT_EQ(grey->texels, good->texels + 65536) << "failed textures left their slots to others";
     EXPECT_EQ(last->texels, good->texels + 2 * 65536);
-    EXPECT_EQ(last->textureWidth, 64);
-    EXPECT_EQ(last->textureHeight, 32);
+    EXPECT_EQ(last->textureWidth, 256);
+    EXPECT_EQ(last->textureHeight, 256);
 
     // A grey picture has no palette: its levels become the colours.
     EXPECT_EQ(grey->texels[1], 200);
