@@ -1,4 +1,6 @@
 // Affinely mapped, light-modulated triangles of textured meshes: opaque, added or colour-keyed.
+#include <algorithm>
+
 #include "raster/cpu.h"
 #include "raster/fill.h"
 #include "raster/raster.h"
@@ -124,6 +126,28 @@ struct TexturedForms {
     SpanTextured replace, add, keyed;
 };
 
+// The plane a face without texels samples: every texel index 1, never the key 0. Built once;
+// the spans read whole aligned words of it.
+const uint8_t* plainTexels() {
+    struct Plane {
+        alignas(64) uint8_t texels[assets::kTextureSlotBytes];
+        Plane() { std::fill_n(texels, assets::kTextureSlotBytes, uint8_t{1}); }
+    };
+    static const Plane plane;
+    return plane.texels;
+}
+
+// A material colour (1.0 = full) as a palette word 0x00RRGGBB, each channel rounded to the
+// nearest of 0 to 255; out-of-range values and NaN end at the limits (NaN as 0).
+uint32_t colourWord(const assets::Colour& colour) {
+    const auto channel = [](float value) -> uint32_t {
+        if (!(value > 0.0f)) return 0;
+        if (value >= 1.0f) return 255;
+        return static_cast<uint32_t>(value * 255.0f + 0.5f);
+    };
+    return channel(colour.r) << 16 | channel(colour.g) << 8 | channel(colour.b);
+}
+
 const TexturedForms& texturedForms() {
     static const TexturedForms forms =
         avx2::available()
@@ -155,12 +179,6 @@ void spanTexturedKeyed(engine::View& view, EdgeRecord& left, EdgeRecord& right, 
 
 void fillTexturedTriangle(engine::View& view, engine::Vertex& a, engine::Vertex& b,
                           engine::Vertex& c, const assets::Material& material) {
-    // A material whose texture never loaded has nothing to sample: it is drawn as an
-    // untextured face of its own colour.
-    if (material.texels == nullptr) {
-        fillGouraudTriangle(view, a, b, c, &material);
-        return;
-    }
     engine::Vertex* top;
     engine::Vertex* middle;
     engine::Vertex* bottom;
@@ -187,10 +205,22 @@ void fillTexturedTriangle(engine::View& view, engine::Vertex& a, engine::Vertex&
     const Corner l = texturedCorner(*bottom, material);
     SpanSetup setup;
     if (!setUpTextured(t, m, l, setup)) return;
+
+    // A material whose texture never loaded has nothing to sample: its faces are filled as if
+    // their texture were all of the material's own colour, under an index that is not the key,
+    // so that each transparency draws as it would with the texture.
+    const uint8_t* texels = material.texels;
+    const uint32_t* palette = material.palette;
+    uint32_t plainPalette[256];
+    if (texels == nullptr) {
+        texels = plainTexels();
+        std::fill_n(plainPalette, 256, colourWord(material.colour));
+        palette = plainPalette;
+    }
     for (int h = 0; h < setup.halfCount; ++h) {
         SpanSetup::Half& half = setup.halves[h];
         span(view, half.left, half.right, half.y, half.rows, setup.dr, setup.dg, setup.db, setup.du,
-             setup.dv, setup.dq, material.texels, material.palette);
+             setup.dv, setup.dq, texels, palette);
     }
 }
 

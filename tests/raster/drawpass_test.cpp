@@ -174,8 +174,10 @@ TEST(DrawScene, ChoosesTheFillByTextureAndTransparency) {
         {engine::MESH_TEXTURED, 2, 0, 0xFEFE00u, "textured: the texel under full light"},
         {engine::MESH_TEXTURED, 2, 30, 0u, "textured with transparency 30 draws nothing"},
         {engine::MESH_TEXTURED, -1, 0, 0xFFFFFFu, "textured without a material: untextured"},
-        {engine::MESH_TEXTURED, 1, 0, 0x0000FFu, "texture missing: the material's colour"},
-        {engine::MESH_TEXTURED, 1, 50, 0x00007Fu, "texture missing, half: averaged"},
+        {engine::MESH_TEXTURED, 1, 0, 0x0000FEu, "texture missing: the material's colour"},
+        {engine::MESH_TEXTURED, 1, 50, 0x0000FEu, "texture missing, half: added, as textured"},
+        {engine::MESH_TEXTURED, 1, 100, 0x0000FEu, "texture missing, keyed: no texel is the key"},
+        {engine::MESH_TEXTURED, 1, 30, 0u, "texture missing, transparency 30: still nothing"},
         {engine::MESH_LIGHTPOINTS, 0, 0, 0u, "a light-point mesh draws no faces"},
         {2, 0, 0, 0u, "nor does a mesh of another kind"},
     };

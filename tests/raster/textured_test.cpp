@@ -244,15 +244,32 @@ TEST(TexturedFill, DropsDegenerateTriangles) {
     }
 }
 
-TEST(TexturedFill, MaterialWithoutTexelsIsDrawnInItsOwnColour) {
-    assets::Material material{};
-    material.textured = 1;
-    material.colour = {0, 1, 0};
-    material.transparency = 0;
-    TestView view(32, 32);
-    fillBlock(view, material, 10, kFull, 0, 0);
-    EXPECT_EQ(view.at(10, 10).colour, 0x00FF00u);
-    EXPECT_EQ(view.at(10, 10).depth, raster::depthValue(10));
+TEST(TexturedFill, MaterialWithoutTexelsIsDrawnInItsOwnColourByTheSameTable) {
+    // As if every texel were the material's colour (green, 254 under full light) and none of
+    // them the key.
+    struct Case {
+        int32_t transparency;
+        uint32_t want;
+        bool writesDepth;
+        const char* why;
+    };
+    const Case cases[] = {
+        {0, 0x00FE00u, true, "opaque replaces the cell"},
+        {50, 0x80FF80u, true, "added to the cell"},
+        {100, 0x00FE00u, false, "keyed: drawn everywhere, and still without depth"},
+        {30, 0x808080u, false, "not a fill mode: nothing is drawn"},
+    };
+    for (const Case& c : cases) {
+        assets::Material material{};
+        material.textured = 1;
+        material.colour = {0, 1, 0};
+        material.transparency = c.transparency;
+        TestView view(32, 32);
+        view.fill(0, 0x808080u);
+        fillBlock(view, material, 10, kFull, 0.3f, 0.7f);
+        EXPECT_EQ(view.at(10, 10).colour, c.want) << c.why;
+        EXPECT_EQ(view.at(10, 10).depth, c.writesDepth ? raster::depthValue(10) : 0u) << c.why;
+    }
 }
 
 TEST(Fills, SurviveCoordinatesFarOutsideAnyView) {
