@@ -215,17 +215,55 @@ TEST(Window, PacesPresentsAtTheClocksRateWhereTheDesktopDoesNotSayItsOwn) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         GTEST_SKIP() << "this SDL's off-screen desktop says its rate";
     }
+    const uint64_t period70 = 1'000'000'000'000ull / 70000;
+    EXPECT_EQ(window.pacingNs, period70) << "before the clock's timer runs: the flow's 70 Hz";
+    platform::live::paceAtClockRate(window, 72000);
+    EXPECT_EQ(window.pacingNs, 1'000'000'000'000ull / 72000) << "the rate the timer was given";
     platform::live::paceAtClockRate(window, 70000);
+
     const std::vector<uint32_t> frame(320 * 240, 0x00406080);
-    // The first present starts the pacing; 63 more follow it.
+    // The first present starts the grid; 63 more follow it, none sooner than its refresh (how
+    // much later depends on how busy the machine is).
     const uint64_t start = platform::live::monotonicNs();
     for (int present = 0; present < 64; ++present)
         platform::live::presentWindow(window, frame.data(), 320, 240);
-    const double refreshes = (platform::live::monotonicNs() - start) * 70000 / 1e12;
+    const uint64_t elapsed = platform::live::monotonicNs() - start;
     platform::live::closeWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    EXPECT_GE(refreshes, 62.5);
-    EXPECT_LE(refreshes, 64.5) << "63 presents after the first should take 63 refreshes of 70 Hz";
+    EXPECT_GE(elapsed, 63 * period70 - 1'000'000);
+}
+
+TEST(Window, GridOfPresentsAtAnUnknownRate) {
+    // 70 Hz: 14285714 ns a refresh.
+    constexpr uint64_t kPeriod = 14'285'714;
+    constexpr uint64_t kStart = 5'000'000'000;
+    struct Step {
+        uint64_t now;   // the present is due
+        uint64_t want;  // it goes out
+        const char* why;
+    };
+    const Step steps[] = {
+        {kStart, kStart, "the first present goes out at once and starts the grid"},
+        {kStart + 1'000'000, kStart + kPeriod, "an early one waits for its refresh"},
+        {kStart + kPeriod + 500'000, kStart + 2 * kPeriod, "so does the next"},
+        {kStart + 3 * kPeriod + 4'000'000, kStart + 3 * kPeriod + 4'000'000,
+         "a late one goes out at once..."},
+        {kStart + 3 * kPeriod + 5'000'000, kStart + 4 * kPeriod, "...and the next keeps the grid"},
+        {kStart + 6 * kPeriod + 1'000'000, kStart + 6 * kPeriod + 1'000'000,
+         "a refresh missed: at once..."},
+        {kStart + 6 * kPeriod + 2'000'000, kStart + 7 * kPeriod + 1'000'000,
+         "...on a grid started afresh"},
+    };
+    uint64_t next = 0;
+    for (const Step& step : steps)
+        EXPECT_EQ(platform::live::gridPresentTime(next, kPeriod, step.now), step.want) << step.why;
+
+    // 63 presents after the first that take 1 ms each: the last goes out 63 refreshes on.
+    next = 0;
+    uint64_t at = platform::live::gridPresentTime(next, kPeriod, kStart);
+    for (int present = 0; present < 63; ++present)
+        at = platform::live::gridPresentTime(next, kPeriod, at + 1'000'000);
+    EXPECT_EQ(at, kStart + 63 * kPeriod);
 }
 
 TEST(Keys, BecomeCharacterCodes) {

@@ -145,6 +145,9 @@ uint32_t desktopRefreshRate(const Window& window);
 // The rate the demo clock counts refreshes at, once its timer runs: where the desktop's own
 // rate is unknown, presents are paced at this one.
 void paceAtClockRate(Window& window, uint32_t rateMilliHz);
+// The pacing where the desktop's rate is unknown: the moment a present due `now` goes out on
+// a grid of `period` whose next point is `next` (nanoseconds), and `next` moved on past it.
+uint64_t gridPresentTime(uint64_t& next, uint64_t period, uint64_t now);
 
 // The character code of a key press, or 0 for keys that have none.
 int keyCode(const SDL_Keysym& key);

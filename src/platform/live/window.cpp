@@ -158,15 +158,9 @@ void presentWindow(Window& window, const uint32_t* pixels, int width, int height
     SDL_RenderCopy(window.renderer, window.texture, nullptr, nullptr);
 
     if (window.rateUnknown) {
-        // A grid, not a gap after the last present: the time a present takes is not added to
-        // every period. A present later than a whole period starts the grid afresh.
         const uint64_t now = monotonicNs();
-        if (now >= window.nextPresent + window.pacingNs) {
-            window.nextPresent = now;
-        } else if (now < window.nextPresent) {
-            sleepUntilNs(window.nextPresent);
-        }
-        window.nextPresent += window.pacingNs;
+        const uint64_t at = gridPresentTime(window.nextPresent, window.pacingNs, now);
+        if (at > now) sleepUntilNs(at);
     } else {
         const uint64_t earliest = window.lastPresent + window.pacingNs;
         if (monotonicNs() < earliest) sleepUntilNs(earliest);
@@ -202,6 +196,16 @@ void pumpEvents(Window& window) {
                 break;
         }
     }
+}
+
+uint64_t gridPresentTime(uint64_t& next, uint64_t period, uint64_t now) {
+    // A grid, not a gap after the last present, so that the time a present takes is not added
+    // to every period; like a display that misses a refresh, a present later than a whole
+    // period does not make up for it but starts the grid afresh.
+    if (now >= next + period) next = now;
+    const uint64_t at = std::max(now, next);
+    next += period;
+    return at;
 }
 
 void paceAtClockRate(Window& window, uint32_t rateMilliHz) {
