@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/fresh_clock.h"
 #include "driver/program_runner.h"
 #include "driver/sceneloop.h"
 #include "driver/test_module.h"
@@ -239,17 +240,6 @@ const driver::TimelineEntry kRecordingTimeline[] = {
     {recordingLoop, 4750, 8500},
 };
 
-// The clock's fields as at program start (the flow of an earlier test has moved them).
-void resetClock() {
-    driver::demoClock.currentTick = 0;
-    driver::demoClock.refreshCount = 0;
-    driver::demoClock.lastRefreshCycles = 0;
-    driver::demoClock.cyclesPerTick = 0;
-    driver::demoClock.tickScale = 70000;
-    driver::demoClock.syncCount = 0;
-    driver::escapeRequested = 0;
-}
-
 TEST(FractionalClock, NeverGoesBackAndStaysWithinHalfATickOfStraightTime) {
     // Frames at 50 a second are more than a tick apart, so a reading that strays at most half
     // a tick either way cannot fall below the one before; and no rate below is a whole
@@ -260,7 +250,8 @@ TEST(FractionalClock, NeverGoesBackAndStaysWithinHalfATickOfStraightTime) {
         SCOPED_TRACE(rate);
         programtest::TempDir data;
         ASSERT_TRUE(saveAnchoredModule(data.file("hudba.xm")));
-        resetClock();
+        // The flow of an earlier case has moved the clock on.
+        drivertest::freshClock();
         readings.clear();
         readings.reserve(20000);
         platform::Options options;

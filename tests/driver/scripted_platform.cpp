@@ -1,7 +1,6 @@
 #include "driver/scripted_platform.h"
 
-#include "driver/clock.h"
-#include "driver/timeline.h"
+#include "driver/fresh_clock.h"
 
 namespace scripted {
 
@@ -9,14 +8,7 @@ Platform platform;
 
 void reset() {
     platform = Platform{};
-    driver::demoClock.currentTick = 0;
-    driver::demoClock.refreshCount = 0;
-    driver::demoClock.lastRefreshCycles = 0;
-    driver::demoClock.cyclesPerTick = 0;
-    driver::demoClock.tickScale = 70000;
-    driver::demoClock.refreshRate = 70000;
-    driver::demoClock.syncCount = 0;
-    driver::escapeRequested = 0;
+    drivertest::freshClock();
 }
 
 void startRefreshes(uint64_t period, void (*callback)()) {
