@@ -201,36 +201,29 @@ TEST(RefreshTimer, RunsAtItsRateAndStopsAtOnce) {
 }
 
 TEST(Window, PacesPresentsAtTheClocksRateWhereTheDesktopDoesNotSayItsOwn) {
-    // SDL's off-screen driver, like a virtual X display, reports no refresh rate; the program
-    // flow then counts 70 Hz, and a present-bound loop such as the 63 steps of the fade-out
-    // should last as many refreshes of it.
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-        GTEST_SKIP() << "SDL's off-screen video driver is not available: " << SDL_GetError();
-    platform::live::Window window;
-    std::string error;
-    ASSERT_TRUE(platform::live::openWindow(window, 320, 240, 1, false, error)) << error;
-    if (platform::live::desktopRefreshRate(window) != 0) {
-        platform::live::closeWindow(window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        GTEST_SKIP() << "this SDL's off-screen desktop says its rate";
+    // A virtual X display reports no refresh rate; the program flow then counts 70 Hz, and a
+    // present-bound loop such as the 63 steps of the fade-out should last as many refreshes
+    // of it.
+    struct Case {
+        uint32_t desktop, clock;  // milli-hertz; 0 desktop: unknown
+        bool grid;
+        uint64_t pacing;  // nanoseconds
+        const char* why;
+    };
+    const Case cases[] = {
+        {60000, 60000, false, 14'999'999, "60 Hz: nine tenths of a period, vsync decides"},
+        {144000, 144000, false, 6'249'999, "144 Hz likewise"},
+        {0, 0, true, 14'285'714, "unknown: whole periods of 70 Hz, the flow's rate"},
+        {0, 72000, true, 13'888'888, "unknown: whole periods of the rate the clock was given"},
+        {60000, 72000, false, 14'999'999, "a known rate keeps its own pacing"},
+    };
+    for (const Case& c : cases) {
+        platform::live::Window window;
+        platform::live::paceForDesktop(window, c.desktop);
+        platform::live::paceAtClockRate(window, c.clock);
+        EXPECT_EQ(window.rateUnknown, c.grid) << c.why;
+        EXPECT_EQ(window.pacingNs, c.pacing) << c.why;
     }
-    const uint64_t period70 = 1'000'000'000'000ull / 70000;
-    EXPECT_EQ(window.pacingNs, period70) << "before the clock's timer runs: the flow's 70 Hz";
-    platform::live::paceAtClockRate(window, 72000);
-    EXPECT_EQ(window.pacingNs, 1'000'000'000'000ull / 72000) << "the rate the timer was given";
-    platform::live::paceAtClockRate(window, 70000);
-
-    const std::vector<uint32_t> frame(320 * 240, 0x00406080);
-    // The first present starts the grid; 63 more follow it, none sooner than its refresh (how
-    // much later depends on how busy the machine is).
-    const uint64_t start = platform::live::monotonicNs();
-    for (int present = 0; present < 64; ++present)
-        platform::live::presentWindow(window, frame.data(), 320, 240);
-    const uint64_t elapsed = platform::live::monotonicNs() - start;
-    platform::live::closeWindow(window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    EXPECT_GE(elapsed, 63 * period70 - 1'000'000);
 }
 
 TEST(Window, GridOfPresentsAtAnUnknownRate) {

@@ -142,6 +142,10 @@ void presentWindow(Window& window, const uint32_t* pixels, int width, int height
 void pumpEvents(Window& window);
 // The refresh rate of the desktop mode the window is on, in milli-hertz; 0 when unknown.
 uint32_t desktopRefreshRate(const Window& window);
+// How presents are paced on a desktop of this refresh rate (milli-hertz, 0 when it does not
+// say); openWindow sets it. A known rate holds presents a little under one period apart and
+// leaves the rest to vsync; an unknown one paces them on a grid of whole periods of 70 Hz.
+void paceForDesktop(Window& window, uint32_t rateMilliHz);
 // The rate the demo clock counts refreshes at, once its timer runs: where the desktop's own
 // rate is unknown, presents are paced at this one.
 void paceAtClockRate(Window& window, uint32_t rateMilliHz);

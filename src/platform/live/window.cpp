@@ -117,11 +117,7 @@ bool openWindow(Window& window, int width, int height, int scale, bool fullscree
         closeWindow(window);
         return false;
     }
-    const uint32_t rate = desktopRefreshRate(window);
-    window.rateUnknown = rate == 0;
-    window.pacingNs = window.rateUnknown ? periodNs(kUnknownRefreshMilliHz)
-                                         : periodNs(rate) * kPacingPercent / 100;
-    window.nextPresent = 0;
+    paceForDesktop(window, desktopRefreshRate(window));
     SDL_SetRenderDrawColor(window.renderer, 0, 0, 0, 255);
     SDL_RenderClear(window.renderer);
     SDL_RenderPresent(window.renderer);
@@ -196,6 +192,13 @@ void pumpEvents(Window& window) {
                 break;
         }
     }
+}
+
+void paceForDesktop(Window& window, uint32_t rateMilliHz) {
+    window.rateUnknown = rateMilliHz == 0;
+    window.pacingNs = window.rateUnknown ? periodNs(kUnknownRefreshMilliHz)
+                                         : periodNs(rateMilliHz) * kPacingPercent / 100;
+    window.nextPresent = 0;
 }
 
 uint64_t gridPresentTime(uint64_t& next, uint64_t period, uint64_t now) {
