@@ -601,6 +601,11 @@ namespace {
 // A run that has not ended by then never will: the show takes seconds in virtual time, and
 // under the sanitizers a few minutes.
 constexpr int kTimeLimit = 500;
+const programtest::RunLimits kLimits = [] {
+    programtest::RunLimits limits;
+    limits.timeoutSeconds = kTimeLimit;
+    return limits;
+}();
 
 // The end of the show: exit 0, the closing banner, and no Escape on the way.
 void expectShowEnded(const ProgramRun& result) {
@@ -660,7 +665,7 @@ TEST_P(ForeignModule, PlaysTheWholeTimelineOrIsRefused) {
     // Two frames a second: the show's work is in its clock here, not in its pictures.
     const ProgramRun result = programtest::runProgram(
         {"--offline", "--data", data.path(), "--fps", "2"},
-        std::filesystem::temp_directory_path().string(), "", {kTimeLimit});
+        std::filesystem::temp_directory_path().string(), "", kLimits);
     if (c.smallest && !c.complete) {
         EXPECT_FALSE(result.timedOut);
         EXPECT_EQ(result.exitCode, 1) << result.out << result.err;
@@ -706,7 +711,7 @@ TEST_P(DisplayRate, TheShowEndsWithEveryEntryStartingOnItsTick) {
     const ProgramRun result = programtest::runProgram(
         {"--offline", "--data", data.path(), "--refresh", c.hertz, "--frames",
          out.file("frames")},
-        std::filesystem::temp_directory_path().string(), "", {kTimeLimit});
+        std::filesystem::temp_directory_path().string(), "", kLimits);
     expectShowEnded(result);
 
     std::ifstream csv(out.file("frames/frames.csv"));
