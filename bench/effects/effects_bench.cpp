@@ -8,18 +8,19 @@
 #include <random>
 #include <vector>
 
+#include "base/frame.h"
+#include "base/random.h"
 #include "effects/pixel_variants.h"
 #include "effects/pixels.h"
 #include "scenes/contour.h"
 #include "scenes/drift.h"
 #include "scenes/finale.h"
-#include "scenes/random.h"
 #include "scenes/ripple.h"
 #include "scenes/ripple_field.h"
 
 namespace {
 
-constexpr size_t kPixels = effects::kFramePixels;
+constexpr size_t kPixels = base::kFramePixels;
 
 std::vector<uint32_t> noise(size_t count, uint32_t seed) {
     std::mt19937 random(seed);
@@ -131,7 +132,7 @@ BENCHMARK(BM_RippleCrossFadeFrame);
 
 void BM_RippleWavesFrame(benchmark::State& state) {
     const assets::Image face = truecolourImage(320, 240, 5);
-    scenes::resetDemoRandom();
+    base::resetDemoRandom();
     scenes::ripple::setUp(face, 0);
     for (int i = 0; i < 150; ++i) scenes::ripple::tick(2700);  // waves under way
     auto frame = noise(kPixels, 6);
@@ -181,7 +182,7 @@ void BM_ContourFrame(benchmark::State& state) {
         {maps[0].data(), maps[1].data(), maps[2].data(), maps[3].data(), maps[4].data()},
         mask.data(),
         preview.data()};
-    scenes::resetDemoRandom();
+    base::resetDemoRandom();
     scenes::contour::state = {3670, 1, 1};
     scenes::contour::setUp(maps[1].data(), 3670);
     for (int i = 0; i < 100; ++i) {

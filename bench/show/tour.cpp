@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "assets/image.h"
+#include "base/frame.h"
 #include "driver/clock.h"
 #include "driver/images.h"
 #include "driver/loading.h"
@@ -209,9 +210,9 @@ void enter(int index) {
             closing::state.lastTick = now();
             break;
         case 11:
-            finalePicture.resize(kScreenPixels);
-            fitTruecolour(driver::picture(driver::Picture::Konec), kScreenWidth, kScreenHeight,
-                          finalePicture.data());
+            finalePicture.resize(base::kFramePixels);
+            fitTruecolour(driver::picture(driver::Picture::Konec), base::kFrameWidth,
+                          base::kFrameHeight, finalePicture.data());
             finale::begin(pixels(), now());
             break;
         default:

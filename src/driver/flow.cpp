@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "base/frame.h"
 #include "driver/clock.h"
 #include "driver/images.h"
 #include "driver/loading.h"
@@ -89,7 +90,8 @@ platform::Console* openDisplay() {
 }
 
 platform::Surface* createFrameSurface(platform::Console* console) {
-    platform::Surface* surface = platform::createSurface(console, kFrameWidth, kFrameHeight);
+    platform::Surface* surface =
+        platform::createSurface(console, base::kFrameWidth, base::kFrameHeight);
     if (platform::surfaceOk(surface)) return surface;
     platform::consoleError(console, "could not create surface");
     if (surface != nullptr) platform::releaseSurface(surface);
@@ -127,7 +129,7 @@ void loadEverything(const Show& show) {
 // Fades the last frame and the music out together, one present per step.
 void fadeOut(platform::PlayHandle play) {
     const uint32_t* frame = lockFrame();
-    const std::vector<uint32_t> copy(frame, frame + kFramePixels);
+    const std::vector<uint32_t> copy(frame, frame + base::kFramePixels);
     for (int level = kFadeSteps; level >= 1; --level) {
         effects::fadeToColour(copy.data(), 0, lockFrame(), static_cast<uint32_t>(4 * level));
         presentFrame();

@@ -3,6 +3,8 @@
 
 #include <vector>
 
+#include "base/frame.h"
+
 namespace driver {
 
 namespace {
@@ -12,7 +14,7 @@ constexpr int kEscape = 27;
 platform::Surface* frameSurface = nullptr;
 
 uint32_t* offscreenFrame() {
-    static std::vector<uint32_t> frame(kFramePixels, 0);
+    static std::vector<uint32_t> frame(base::kFramePixels, 0);
     return frame.data();
 }
 

@@ -38,13 +38,9 @@ inline void catchUp(uint32_t& lastTick) {
     if (lastTick < now) lastTick = now;
 }
 
-// The frame surface (320 x 240 pixels 0x00RRGGBB, rows of 1280 bytes). The program flow
-// attaches the display's surface once it exists; until then (and in tests that run scene code
-// without a display) frames go to an off-screen frame of the same layout and presents show
-// nothing.
-constexpr int kFrameWidth = 320;
-constexpr int kFrameHeight = 240;
-constexpr int kFramePixels = kFrameWidth * kFrameHeight;
+// The frame surface (base/frame.h). The program flow attaches the display's surface once it
+// exists; until then (and in tests that run scene code without a display) frames go to an
+// off-screen frame of the same layout and presents show nothing.
 void attachFrameSurface(platform::Surface* surface);  // nullptr detaches
 uint32_t* lockFrame();
 void unlockFrame();

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/vector_forms.h"
+
 namespace effects {
 
 namespace scalar {
@@ -15,8 +17,7 @@ void subtractBytes(uint8_t* bytes, uint32_t amount, size_t count);
 void dimPixels(uint32_t* pixels, size_t count);
 }  // namespace scalar
 
-#if defined(__SSE2__)
-#define LOCKSTEP_HAVE_SSE2 1
+#if defined(LOCKSTEP_HAVE_SSE2)
 namespace sse2 {
 void blendFrames(const uint32_t* first, const uint32_t* second, uint32_t* output, uint32_t weight,
                  size_t count);

@@ -6,8 +6,6 @@
 
 namespace effects {
 
-constexpr int kFramePixels = 320 * 240;
-
 // output = min(255, floor(first * P / 256) + floor(second * Q / 256)) per byte, by the weight
 // rule: only the low 8 bits of weight count; weight 0 gives black.
 void blendFrames(const uint32_t* first, const uint32_t* second, uint32_t* output, uint32_t weight);

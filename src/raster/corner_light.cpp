@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "raster/cpu.h"
-
 namespace raster {
 
 void gatherLights(const engine::Scene& scene, LightSet& lights) {
@@ -96,19 +94,15 @@ void beginPass(DistanceCache& cache, size_t slots, const LightSet& lights) {
     }
 }
 
-#if defined(__SSE2__)
-CornerLighting chooseCornerLighting() {
-    return avx2::available() ? avx2::lightCorners : sse2::lightCorners;
-}
-#else
 namespace {
 void scalarForm(const LightSet& lights, DistanceCache&, LitCorner a, LitCorner b, LitCorner c) {
     scalar::lightCorners(lights, *a.vertex, *b.vertex, *c.vertex);
 }
 }  // namespace
+
 CornerLighting chooseCornerLighting() {
-    return scalarForm;
+    return base::chooseForm<CornerLighting>(scalarForm, LOCKSTEP_SSE2_FORM(sse2::lightCorners),
+                                            LOCKSTEP_AVX2_FORM(avx2::lightCorners));
 }
-#endif
 
 }  // namespace raster

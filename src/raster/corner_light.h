@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/vector_forms.h"
 #include "engine/scene.h"
 
 namespace raster {

@@ -1,7 +1,7 @@
 // The corner lighting four lights at a time, for processors with AVX2 (chosen at run time).
 #include "raster/corner_light.h"
 
-#if defined(__x86_64__)
+#if defined(LOCKSTEP_HAVE_AVX2)
 #include <immintrin.h>
 
 #include <cmath>

@@ -1,7 +1,7 @@
 // The corner lighting two lights at a time (SSE2, always there on x86-64).
 #include "raster/corner_light.h"
 
-#if defined(__SSE2__)
+#if defined(LOCKSTEP_HAVE_SSE2)
 #include <emmintrin.h>
 
 #include <cmath>

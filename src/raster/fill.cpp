@@ -185,20 +185,17 @@ bool setUpTextured(const Corner& t, const Corner& m, const Corner& l, SpanSetup&
 
 }  // namespace scalar
 
-#if defined(__SSE2__)
+using SetUp = bool (*)(const Corner&, const Corner&, const Corner&, SpanSetup&);
+
 bool setUpGouraud(const Corner& t, const Corner& m, const Corner& l, SpanSetup& out) {
-    return sse2::setUpGouraud(t, m, l, out);
+    static const SetUp form = base::chooseForm<SetUp>(
+        scalar::setUpGouraud, LOCKSTEP_SSE2_FORM(sse2::setUpGouraud), nullptr);
+    return form(t, m, l, out);
 }
 bool setUpTextured(const Corner& t, const Corner& m, const Corner& l, SpanSetup& out) {
-    return sse2::setUpTextured(t, m, l, out);
+    static const SetUp form = base::chooseForm<SetUp>(
+        scalar::setUpTextured, LOCKSTEP_SSE2_FORM(sse2::setUpTextured), nullptr);
+    return form(t, m, l, out);
 }
-#else
-bool setUpGouraud(const Corner& t, const Corner& m, const Corner& l, SpanSetup& out) {
-    return scalar::setUpGouraud(t, m, l, out);
-}
-bool setUpTextured(const Corner& t, const Corner& m, const Corner& l, SpanSetup& out) {
-    return scalar::setUpTextured(t, m, l, out);
-}
-#endif
 
 }  // namespace raster

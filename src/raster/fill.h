@@ -3,6 +3,7 @@
 // routines and the floating-point set-up that feeds them. Internal to the rasterizers.
 #include <cstdint>
 
+#include "base/vector_forms.h"
 #include "engine/camera.h"
 #include "engine/scene.h"
 
@@ -165,7 +166,7 @@ namespace scalar {
 bool setUpGouraud(const Corner& t, const Corner& m, const Corner& l, SpanSetup& out);
 bool setUpTextured(const Corner& t, const Corner& m, const Corner& l, SpanSetup& out);
 }  // namespace scalar
-#if defined(__SSE2__)
+#if defined(LOCKSTEP_HAVE_SSE2)
 namespace sse2 {
 bool setUpGouraud(const Corner& t, const Corner& m, const Corner& l, SpanSetup& out);
 bool setUpTextured(const Corner& t, const Corner& m, const Corner& l, SpanSetup& out);

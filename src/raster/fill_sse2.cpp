@@ -3,7 +3,7 @@
 // same; the divisions, which dominate a small triangle's cost, run in pairs.
 #include "raster/fill.h"
 
-#if defined(__SSE2__)
+#if defined(LOCKSTEP_HAVE_SSE2)
 #include <emmintrin.h>
 
 #include <cmath>

@@ -1,7 +1,6 @@
 // Affinely mapped, light-modulated triangles of textured meshes: opaque, added or colour-keyed.
 #include <algorithm>
 
-#include "raster/cpu.h"
 #include "raster/fill.h"
 #include "raster/raster.h"
 #include "raster/span_forms.h"
@@ -149,11 +148,12 @@ uint32_t colourWord(const assets::Colour& colour) {
 }
 
 const TexturedForms& texturedForms() {
-    static const TexturedForms forms =
-        avx2::available()
-            ? TexturedForms{avx2::spanTextured, avx2::spanTexturedAdd, avx2::spanTexturedKeyed}
-            : TexturedForms{scalar::spanTextured, scalar::spanTexturedAdd,
-                            scalar::spanTexturedKeyed};
+    static const TexturedForms scalarForms{scalar::spanTextured, scalar::spanTexturedAdd,
+                                           scalar::spanTexturedKeyed};
+    static const TexturedForms avx2Forms{avx2::spanTextured, avx2::spanTexturedAdd,
+                                         avx2::spanTexturedKeyed};
+    static const TexturedForms& forms = *base::chooseForm<const TexturedForms*>(
+        &scalarForms, nullptr, LOCKSTEP_AVX2_FORM(&avx2Forms));
     return forms;
 }
 

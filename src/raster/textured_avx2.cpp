@@ -7,7 +7,7 @@
 // row when it is as short, so that the group's fixed cost is paid once for both.
 #include "raster/span_forms.h"
 
-#if defined(__x86_64__)
+#if defined(LOCKSTEP_HAVE_AVX2)
 #include <immintrin.h>
 
 namespace raster::avx2 {

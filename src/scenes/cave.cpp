@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "base/frame.h"
 #include "driver/clock.h"
 #include "scenes/scenes.h"
 
@@ -54,7 +55,7 @@ void setUpCave() {
     // loading screen is drawn over it again afterwards, so it is never seen here.
     uint32_t* pixels = driver::lockFrame();
     s3d::standardFrame(stage, 0.0f, pixels);
-    cave::preview.assign(pixels, pixels + driver::kFramePixels);
+    cave::preview.assign(pixels, pixels + base::kFramePixels);
 }
 
 uint8_t caveLoop(uint32_t, uint32_t end) {

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "base/frame.h"
 #include "driver/images.h"
 #include "driver/sceneloop.h"
 #include "scenes/picture_forms.h"
@@ -50,7 +51,7 @@ uint32_t targetMap(uint32_t lastTick) {
 void morph(const uint8_t* target, uint32_t step) {
     const int s = static_cast<int>(step);
     RippleRecord* record = rippleTable.data();
-    for (int i = 0; i < kScreenPixels; ++i, ++record) {
+    for (int i = 0; i < base::kFramePixels; ++i, ++record) {
         const int a = record->distance;
         const int m = target[i];
         if (a > m) {
@@ -66,7 +67,7 @@ void revealMask(uint32_t* frame, const uint8_t* mask, const uint32_t* preview, u
     // grey level. A count of 0 wraps and uncovers everything.
     const uint32_t r = syncCount - 1;
     if (r == 0) return;
-    for (int i = 0; i < kScreenPixels; ++i) {
+    for (int i = 0; i < base::kFramePixels; ++i) {
         if (mask[i] < r) frame[i] = preview[i];
     }
 }
@@ -97,7 +98,8 @@ namespace {
 
 const uint8_t* mapOrZeros(driver::Picture which, const std::vector<uint8_t>& zeros) {
     const assets::Image& image = driver::picture(which);
-    if (const uint8_t* plane = bytePlane(image, kScreenWidth, kScreenHeight)) return plane;
+    if (const uint8_t* plane = bytePlane(image, base::kFrameWidth, base::kFrameHeight))
+        return plane;
     reportPictureForm(image, driver::pictureFile(which), "320 x 240 8-bit", "reading it as flat 0");
     return zeros.data();
 }
@@ -105,11 +107,11 @@ const uint8_t* mapOrZeros(driver::Picture which, const std::vector<uint8_t>& zer
 }  // namespace
 
 void contour::gatherInputs(ShowInputs& show) {
-    show.zeros.assign(kScreenPixels, 0);
-    show.black.assign(kScreenPixels, 0);
-    show.overlay.resize(kScreenPixels);
+    show.zeros.assign(base::kFramePixels, 0);
+    show.black.assign(base::kFramePixels, 0);
+    show.overlay.resize(base::kFramePixels);
     const assets::Image& backdrop = driver::picture(driver::Picture::Pozadie1);
-    if (!fitTruecolour(backdrop, kScreenWidth, kScreenHeight, show.overlay.data())) {
+    if (!fitTruecolour(backdrop, base::kFrameWidth, base::kFrameHeight, show.overlay.data())) {
         reportPictureForm(backdrop, "pozadie1.png", "320 x 240 truecolour",
                           "showing what fits, black elsewhere");
     }

@@ -6,10 +6,10 @@
 #include <cmath>
 #include <vector>
 
+#include "base/frame.h"
 #include "driver/images.h"
 #include "driver/sceneloop.h"
 #include "effects/pixels.h"
-#include "raster/cpu.h"
 #include "scenes/picture_forms.h"
 #include "scenes/ripple_field.h"
 #include "scenes/scenes.h"
@@ -23,8 +23,8 @@ namespace {
 constexpr long double kPi = 3.14159265358979323846;  // the C library's M_PI, a double
 constexpr int kSpriteColumns = 120;
 constexpr int kSpriteRows = 88;
-constexpr int kLastColumn = kScreenWidth - 1;
-constexpr int kLastRow = kScreenHeight - 1;
+constexpr int kLastColumn = base::kFrameWidth - 1;
+constexpr int kLastRow = base::kFrameHeight - 1;
 constexpr int kMaxSpan = 255;  // dimSpan counts in a byte
 // A sprite row reads image columns 0..120: the last can round up to the next row's first pixel.
 constexpr int kLitColumns = kSpriteColumns + 1;
@@ -53,7 +53,7 @@ void dimRow(uint32_t* frame, int y, int x0, int width) {
         x0 = 0;
     }
     if (x0 + width > kLastColumn) width = kLastColumn - x0;
-    uint32_t* span = frame + y * kScreenWidth + x0;
+    uint32_t* span = frame + y * base::kFrameWidth + x0;
     while (width > 0) {
         const int n = std::min(width, kMaxSpan);
         effects::dimSpan(span, static_cast<uint32_t>(n));
@@ -108,12 +108,9 @@ namespace {
 using BlendSpriteRow = void (*)(uint32_t*, const uint32_t*, size_t, size_t, const int32_t*, int);
 
 BlendSpriteRow blendSpriteRow() {
-#if defined(LOCKSTEP_HAVE_SPRITE_SSE2)
-    static const BlendSpriteRow form =
-        raster::avx2::available() ? avx2::blendSpriteRow : sse2::blendSpriteRow;
-#else
-    static const BlendSpriteRow form = scalar::blendSpriteRow;
-#endif
+    static const BlendSpriteRow form = base::chooseForm<BlendSpriteRow>(
+        scalar::blendSpriteRow, LOCKSTEP_SSE2_FORM(sse2::blendSpriteRow),
+        LOCKSTEP_AVX2_FORM(avx2::blendSpriteRow));
     return form;
 }
 
@@ -163,7 +160,7 @@ void drawSprite(uint32_t* frame, const SpriteImage& image, int cx, int cy, int w
     // Every row walks the image's columns alike: the column of each drawn pixel, relative to
     // the row's first, is found once, and for each image column the first pixel that shows it
     // or a later one.
-    int32_t offsets[kScreenWidth];
+    int32_t offsets[base::kFrameWidth];
     int firstShowing[kLitColumns + 1];
     int nextColumn = 0;
     uint32_t acc = xfrac;
@@ -184,9 +181,9 @@ void drawSprite(uint32_t* frame, const SpriteImage& image, int cx, int cy, int w
     // read past its end.
     const BlendSpriteRow blend = blendSpriteRow();
     const size_t last = image.count - 1;
-    uint32_t* out = frame + top * kScreenWidth + left;
+    uint32_t* out = frame + top * base::kFrameWidth + left;
     uint32_t yacc = yfrac;
-    for (int j = 0; j < dh; ++j, out += kScreenWidth) {
+    for (int j = 0; j < dh; ++j, out += base::kFrameWidth) {
         int from = 0;
         int to = dw;
         if (row < static_cast<size_t>(image.litRowCount)) {
@@ -223,7 +220,7 @@ void drawFrame(uint32_t* frame, const uint32_t* backdrop, const SpriteImage& a,
         }
         state.fadeAmount = 0;
     }
-    std::copy_n(backdrop, kScreenPixels, frame);
+    std::copy_n(backdrop, base::kFramePixels, frame);
 
     const uint32_t u = state.lastTick;
     // Positions in extended precision from a 32-bit float time; 3.14 is the constant written,
@@ -278,9 +275,10 @@ drift::SpriteImage spriteOf(driver::Picture which) {
 }  // namespace
 
 void drift::gatherPictures(Pictures& pictures) {
-    pictures.backdrop.resize(kScreenPixels);
+    pictures.backdrop.resize(base::kFramePixels);
     const assets::Image& backdropImage = driver::picture(driver::Picture::Pozadie1);
-    if (!fitTruecolour(backdropImage, kScreenWidth, kScreenHeight, pictures.backdrop.data())) {
+    if (!fitTruecolour(backdropImage, base::kFrameWidth, base::kFrameHeight,
+                       pictures.backdrop.data())) {
         reportPictureForm(backdropImage, "pozadie1.png", "320 x 240 truecolour",
                           "showing what fits, black elsewhere");
     }

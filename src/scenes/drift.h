@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/vector_forms.h"
+
 namespace scenes::drift {
 
 constexpr uint32_t kFadeAfter = 3530;
@@ -48,12 +50,13 @@ namespace scalar {
 void blendSpriteRow(uint32_t* out, const uint32_t* pixels, size_t index, size_t last,
                     const int32_t* offsets, int count);
 }
-#if defined(__SSE2__)
-#define LOCKSTEP_HAVE_SPRITE_SSE2 1
+#if defined(LOCKSTEP_HAVE_SSE2)
 namespace sse2 {
 void blendSpriteRow(uint32_t* out, const uint32_t* pixels, size_t index, size_t last,
                     const int32_t* offsets, int count);
 }
+#endif
+#if defined(LOCKSTEP_HAVE_AVX2)
 namespace avx2 {
 void blendSpriteRow(uint32_t* out, const uint32_t* pixels, size_t index, size_t last,
                     const int32_t* offsets, int count);

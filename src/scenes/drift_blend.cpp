@@ -4,7 +4,7 @@
 // form's.
 #include "scenes/drift.h"
 
-#if defined(LOCKSTEP_HAVE_SPRITE_SSE2)
+#if defined(LOCKSTEP_HAVE_SSE2)
 #include <immintrin.h>
 
 #include <algorithm>
@@ -26,6 +26,7 @@ inline __m128i screen4(__m128i d, __m128i t) {
     return _mm_packus_epi16(lo, hi);
 }
 
+#if defined(LOCKSTEP_HAVE_AVX2)
 __attribute__((target("avx2"))) inline __m256i screen8(__m256i d, __m256i t) {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i mask = _mm256_set1_epi16(0xFF);
@@ -37,6 +38,7 @@ __attribute__((target("avx2"))) inline __m256i screen8(__m256i d, __m256i t) {
         dh, _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_xor_si256(dh, mask), th), 8));
     return _mm256_packus_epi16(lo, hi);  // within each 128-bit half, as unpacked: order kept
 }
+#endif
 
 }  // namespace
 
@@ -59,6 +61,7 @@ void blendSpriteRow(uint32_t* out, const uint32_t* pixels, size_t index, size_t 
 
 }  // namespace sse2
 
+#if defined(LOCKSTEP_HAVE_AVX2)
 namespace avx2 {
 
 __attribute__((target("avx2"))) void blendSpriteRow(uint32_t* out, const uint32_t* pixels,
@@ -92,6 +95,7 @@ __attribute__((target("avx2"))) void blendSpriteRow(uint32_t* out, const uint32_
 }
 
 }  // namespace avx2
+#endif
 
 }  // namespace scenes::drift
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/frame.h"
 #include "driver/images.h"
 #include "driver/sceneloop.h"
 #include "effects/pixels.h"
@@ -19,7 +20,7 @@ State state{0, 0};
 
 void begin(uint32_t* frame, uint32_t now) {
     state.lastTick = now;
-    std::fill(frame, frame + kScreenPixels, kWhite);
+    std::fill(frame, frame + base::kFramePixels, kWhite);
 }
 
 void tick() {
@@ -37,9 +38,9 @@ bool drawFrame(uint32_t* frame, const uint32_t* picture) {
 namespace scenes {
 
 uint8_t finaleLoop(uint32_t, uint32_t end) {
-    std::vector<uint32_t> picture(kScreenPixels);
+    std::vector<uint32_t> picture(base::kFramePixels);
     const assets::Image& image = driver::picture(driver::Picture::Konec);
-    if (!fitTruecolour(image, kScreenWidth, kScreenHeight, picture.data())) {
+    if (!fitTruecolour(image, base::kFrameWidth, base::kFrameHeight, picture.data())) {
         reportPictureForm(image, "konec.png", "320 x 240 truecolour",
                           "showing what fits, black elsewhere");
     }

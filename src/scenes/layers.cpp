@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <numbers>
 
+#include "base/frame.h"
 #include "driver/clock.h"
 #include "scenes/scenes.h"
 
@@ -104,7 +105,7 @@ void drawLayer(uint32_t* pixels, int k) {
     const int d = k < kFirstRightLayer ? 0 : kRightColumn;
     const uint8_t* texel = material->texels;
     for (int row = 0; row < kLayerRows; ++row, texel += kTextureSize) {
-        uint32_t* out = pixels + row * driver::kFrameWidth + d;
+        uint32_t* out = pixels + row * base::kFrameWidth + d;
         for (int col = 0; col < kTextureSize; ++col) {
             if (texel[col] != 0) out[col] = material->palette[texel[col]];
         }
@@ -159,7 +160,7 @@ void setUpLayers() {
     s3d::computeNormals(stage.scene);
 
     engine::View& view = stage.view;
-    engine::initView(view, engine::CAMERA_TARGET, driver::kFrameWidth, driver::kFrameHeight);
+    engine::initView(view, engine::CAMERA_TARGET, base::kFrameWidth, base::kFrameHeight);
     view.eye = kStartEye;
     view.target = {1.0f, -851.0f, 1.0f};
     view.roll = 0.0001f;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/frame.h"
 #include "driver/images.h"
 #include "driver/sceneloop.h"
 #include "effects/pixels.h"
@@ -25,8 +26,8 @@ namespace {
 // so every sample lands in the plane and outside the face it is black.
 constexpr int kPlaneWidth = 512;
 constexpr int kBorder = 24;
-constexpr int kPlaneRows = kScreenHeight + 2 * kBorder;
-constexpr int kFaceLeft = (kPlaneWidth - kScreenWidth) / 2;
+constexpr int kPlaneRows = base::kFrameHeight + 2 * kBorder;
+constexpr int kFaceLeft = (kPlaneWidth - base::kFrameWidth) / 2;
 
 constexpr uint32_t kMaxFadeAmount = 254;
 constexpr uint16_t kNoMoreWaves = 10000;
@@ -48,15 +49,15 @@ void freeBuffer(std::vector<T>& buffer) {
 }  // namespace
 
 void setUp(const assets::Image& picture, uint32_t now) {
-    face.resize(kScreenPixels);
-    if (!fitTruecolour(picture, kScreenWidth, kScreenHeight, face.data())) {
+    face.resize(base::kFramePixels);
+    if (!fitTruecolour(picture, base::kFrameWidth, base::kFrameHeight, face.data())) {
         reportPictureForm(picture, "ksicht.png", "320 x 240 truecolour",
                           "showing what fits, black elsewhere");
     }
-    savedFrame.assign(kScreenPixels, 0);
+    savedFrame.assign(base::kFramePixels, 0);
     warpPlane.assign(static_cast<size_t>(kPlaneWidth) * kPlaneRows, 0);
-    for (int y = 0; y < kScreenHeight; ++y) {
-        std::copy_n(face.data() + y * kScreenWidth, kScreenWidth,
+    for (int y = 0; y < base::kFrameHeight; ++y) {
+        std::copy_n(face.data() + y * base::kFrameWidth, base::kFrameWidth,
                     faceInPlane() + static_cast<size_t>(y) * kPlaneWidth);
     }
     buildRippleTable(table, 60, nullptr);
@@ -94,7 +95,7 @@ uint32_t crossFadeWeight(uint32_t now) {
 }
 
 void saveFrame(const uint32_t* frame) {
-    savedFrame.assign(frame, frame + kScreenPixels);
+    savedFrame.assign(frame, frame + base::kFramePixels);
 }
 
 void drawFrame(uint32_t* frame, uint32_t now) {
@@ -144,7 +145,7 @@ uint8_t rippleLoop(uint32_t, uint32_t end) {
         driver::drainKeys();
     }
     uint32_t* frame = driver::lockFrame();
-    std::fill(frame, frame + kScreenPixels, 0u);
+    std::fill(frame, frame + base::kFramePixels, 0u);
     driver::unlockFrame();
     driver::presentFrame();
     ripple::release();

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "raster/cpu.h"
-#include "scenes/random.h"
+#include "base/frame.h"
+#include "base/random.h"
 
 namespace scenes {
 
@@ -84,20 +84,20 @@ void rebuildTables(RippleField& field) {
 uint16_t nextCountdown() {
     // floor(random * 40 / 2^31) in 64 bits; the limit only matters for a generator that could
     // return 2^31 itself.
-    uint64_t r = (static_cast<uint64_t>(demoRandom()) * 40) >> 31;
+    uint64_t r = (static_cast<uint64_t>(base::demoRandom()) * 40) >> 31;
     if (r > 39) r = 39;
     return static_cast<uint16_t>(40 + r);
 }
 
 void buildRippleTable(std::vector<RippleRecord>& table, long double falloff,
                       const uint8_t* distanceMap) {
-    table.resize(kScreenPixels);
+    table.resize(base::kFramePixels);
     // Everything but the map's byte depends on the offsets from the centre only through their
     // sizes: d and f on a^2 + b^2, and a factor's sign on its offset's (trunc(-a / f) is
     // -trunc(a / f)). So each quadrant point is worked out once and written to the up to four
     // pixels it stands for, and d and f once per sum of squares.
-    constexpr int kMostRows = kScreenHeight - kCentreY;    // a = |y - 120| up to 120
-    constexpr int kMostColumns = kScreenWidth - kCentreX;  // b = |x - 160| up to 160
+    constexpr int kMostRows = base::kFrameHeight - kCentreY;    // a = |y - 120| up to 120
+    constexpr int kMostColumns = base::kFrameWidth - kCentreX;  // b = |x - 160| up to 160
     std::vector<float> distanceOf(kMostRows * kMostRows + kMostColumns * kMostColumns + 1, -1.0f);
     std::vector<float> scaleOf(distanceOf.size());
     RippleRecord* records = table.data();
@@ -118,11 +118,11 @@ void buildRippleTable(std::vector<RippleRecord>& table, long double falloff,
             // Each sign once: an offset of 0 has only the one.
             for (int ry = a, ySigns = a == 0 ? 1 : 2; ySigns > 0; --ySigns, ry = -a) {
                 const int y = kCentreY + ry;
-                if (y < 0 || y >= kScreenHeight) continue;
+                if (y < 0 || y >= base::kFrameHeight) continue;
                 for (int rx = b, xSigns = b == 0 ? 1 : 2; xSigns > 0; --xSigns, rx = -b) {
                     const int x = kCentreX + rx;
-                    if (x < 0 || x >= kScreenWidth) continue;
-                    const int i = y * kScreenWidth + x;
+                    if (x < 0 || x >= base::kFrameWidth) continue;
+                    const int i = y * base::kFrameWidth + x;
                     records[i].distance = distanceMap != nullptr ? distanceMap[i] : distance;
                     records[i].rowFactor = static_cast<int8_t>(ry < 0 ? -row : row);
                     records[i].columnFactor = static_cast<int8_t>(rx < 0 ? -column : column);
@@ -139,8 +139,8 @@ void composePicture(const RippleRecord* table, const RippleField& field, const u
     const int8_t* strength = field.strength;
     const uint8_t* brightness = field.brightness;
     const ptrdiff_t rowStride = static_cast<ptrdiff_t>(stride);
-    for (int y = 0; y < kScreenHeight; ++y) {
-        for (int x = 0; x < kScreenWidth; ++x, ++table, ++frame) {
+    for (int y = 0; y < base::kFrameHeight; ++y) {
+        for (int x = 0; x < base::kFrameWidth; ++x, ++table, ++frame) {
             const RippleRecord r = *table;
             const int s = strength[r.distance];
             const uint32_t b = brightness[r.distance];
@@ -164,8 +164,8 @@ void composeContour(const RippleRecord* table, const RippleField& field, const W
     const uint32_t* pixels = warp.pixels;
     const unsigned width = pixels != nullptr ? static_cast<unsigned>(warp.width) : 0;
     const unsigned height = pixels != nullptr ? static_cast<unsigned>(warp.height) : 0;
-    for (int y = 0; y < kScreenHeight; ++y) {
-        for (int x = 0; x < kScreenWidth; ++x, ++table, ++frame, ++overlay) {
+    for (int y = 0; y < base::kFrameHeight; ++y) {
+        for (int x = 0; x < base::kFrameWidth; ++x, ++table, ++frame, ++overlay) {
             const RippleRecord r = *table;
             const int s = strength[r.distance];
             const uint32_t b = brightness[r.distance];
@@ -194,22 +194,16 @@ void composeContour(const RippleRecord* table, const RippleField& field, const W
 
 void composePicture(const RippleRecord* table, const RippleField& field, const uint32_t* picture,
                     size_t stride, uint32_t* frame) {
-    static const bool wide = raster::avx2::available();
-    if (wide) {
-        avx2::composePicture(table, field, picture, stride, frame);
-    } else {
-        scalar::composePicture(table, field, picture, stride, frame);
-    }
+    static const auto form =
+        base::chooseForm(scalar::composePicture, nullptr, LOCKSTEP_AVX2_FORM(avx2::composePicture));
+    form(table, field, picture, stride, frame);
 }
 
 void composeContour(const RippleRecord* table, const RippleField& field, const WarpImage& warp,
                     const uint32_t* overlay, uint32_t* frame) {
-    static const bool wide = raster::avx2::available();
-    if (wide) {
-        avx2::composeContour(table, field, warp, overlay, frame);
-    } else {
-        scalar::composeContour(table, field, warp, overlay, frame);
-    }
+    static const auto form =
+        base::chooseForm(scalar::composeContour, nullptr, LOCKSTEP_AVX2_FORM(avx2::composeContour));
+    form(table, field, warp, overlay, frame);
 }
 
 }  // namespace scenes

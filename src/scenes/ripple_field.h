@@ -7,11 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-namespace scenes {
+#include "base/vector_forms.h"
 
-constexpr int kScreenWidth = 320;
-constexpr int kScreenHeight = 240;
-constexpr int kScreenPixels = kScreenWidth * kScreenHeight;
+namespace scenes {
 
 // One pixel of the ripple table. The distance selects the pixel's wave phase; the row and
 // column factors scale the phase's displacement into a vertical and a horizontal offset.

@@ -5,10 +5,12 @@
 // scalar form's.
 #include "scenes/ripple_field.h"
 
-#if defined(__x86_64__)
+#if defined(LOCKSTEP_HAVE_AVX2)
 #include <immintrin.h>
 
 #include <cstring>
+
+#include "base/frame.h"
 
 namespace scenes::avx2 {
 
@@ -115,10 +117,10 @@ LOCKSTEP_AVX2 void composePicture(const RippleRecord* table, const RippleField& 
     const auto* words = reinterpret_cast<const int32_t*>(picture);
     const __m256i rowStride = _mm256_set1_epi32(static_cast<int>(stride));
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    for (int y = 0; y < kScreenHeight; ++y) {
-        for (int x = 0; x < kScreenWidth; x += 8, table += 8, frame += 8) {
+    for (int y = 0; y < base::kFrameHeight; ++y) {
+        for (int x = 0; x < base::kFrameWidth; x += 8, table += 8, frame += 8) {
             const Ripple r =
-                rippleOf(table, y == kScreenHeight - 1 && x + 8 == kScreenWidth, tables);
+                rippleOf(table, y == base::kFrameHeight - 1 && x + 8 == base::kFrameWidth, tables);
             // The plane is black at least 20 pixels around the picture: every sample lies in it.
             const __m256i at = _mm256_add_epi32(
                 _mm256_mullo_epi32(_mm256_add_epi32(_mm256_set1_epi32(y), r.dy), rowStride),
@@ -144,10 +146,10 @@ LOCKSTEP_AVX2 void composeContour(const RippleRecord* table, const RippleField& 
     const __m256i imageWidth = _mm256_set1_epi32(width);
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i zero = _mm256_setzero_si256();
-    for (int y = 0; y < kScreenHeight; ++y) {
-        for (int x = 0; x < kScreenWidth; x += 8, table += 8, frame += 8, overlay += 8) {
+    for (int y = 0; y < base::kFrameHeight; ++y) {
+        for (int x = 0; x < base::kFrameWidth; x += 8, table += 8, frame += 8, overlay += 8) {
             const Ripple r =
-                rippleOf(table, y == kScreenHeight - 1 && x + 8 == kScreenWidth, tables);
+                rippleOf(table, y == base::kFrameHeight - 1 && x + 8 == base::kFrameWidth, tables);
             // Turned by 180 degrees about the window's centre; read only inside the picture.
             const __m256i sx =
                 _mm256_sub_epi32(_mm256_sub_epi32(_mm256_set1_epi32(414 - x), lane), r.dx);

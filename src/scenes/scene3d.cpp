@@ -5,6 +5,7 @@
 #include "assets/load3ds.h"
 #include "assets/material.h"
 #include "assets/track_file.h"
+#include "base/frame.h"
 #include "engine/lighting.h"
 #include "raster/raster.h"
 
@@ -53,7 +54,7 @@ void computeNormals(engine::Scene& scene) {
 
 void buildView(Stage& stage, int32_t kind) {
     engine::View& view = stage.view;
-    engine::initView(view, kind, driver::kFrameWidth, driver::kFrameHeight);
+    engine::initView(view, kind, base::kFrameWidth, base::kFrameHeight);
     view.eye = kStartEye;
     view.offsetYaw = 0.0f;
     view.offsetPitch = 0.0f;

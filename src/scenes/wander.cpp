@@ -5,10 +5,10 @@
 #include <cmath>
 #include <numbers>
 
+#include "base/random.h"
 #include "driver/clock.h"
 #include "engine/tracks.h"
 #include "scenes/cave.h"
-#include "scenes/random.h"
 #include "scenes/scenes.h"
 
 namespace scenes::wander {
@@ -27,7 +27,7 @@ constexpr double kCentreY = 371.0;
 constexpr double kFloor = 113.585114;
 
 uint32_t draw() {
-    return static_cast<uint32_t>(demoRandom());
+    return static_cast<uint32_t>(base::demoRandom());
 }
 
 float headingDrawn() {

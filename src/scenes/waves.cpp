@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "assets/material.h"
+#include "base/frame.h"
 #include "driver/images.h"
 #include "raster/raster.h"
 #include "scenes/picture_forms.h"
@@ -208,7 +209,7 @@ void setUpWaves() {
     engine::addLight(stage.scene, 400.0f, 250.0f, 320.0f, 0.62f, 0.62f, 0.62f);
     engine::addLight(stage.scene, 400.0f, -250.0f, 320.0f, 0.09f, 0.09f, 0.09f);
 
-    engine::initView(stage.view, engine::CAMERA_MATRIX, driver::kFrameWidth, driver::kFrameHeight);
+    engine::initView(stage.view, engine::CAMERA_MATRIX, base::kFrameWidth, base::kFrameHeight);
     engine::View& view = stage.view;
     view.eye = {274.55f, 300.44f, 385.7f};
     view.offsetYaw = view.offsetPitch = view.offsetRoll = 0.0f;

@@ -3,12 +3,13 @@
 #include <random>
 #include <vector>
 
+#include "base/frame.h"
 #include "effects/pixel_variants.h"
 #include "effects/pixels.h"
 
 namespace {
 
-using effects::kFramePixels;
+using base::kFramePixels;
 
 std::vector<uint32_t> filled(uint32_t pixel) {
     return std::vector<uint32_t>(kFramePixels, pixel);

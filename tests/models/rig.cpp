@@ -8,9 +8,9 @@
 #include "assets/load3ds.h"
 #include "assets/material.h"
 #include "assets/track_file.h"
+#include "base/random.h"
 #include "engine/lighting.h"
 #include "raster/raster.h"
-#include "scenes/random.h"
 
 namespace models_test {
 
@@ -82,20 +82,20 @@ float channel(int32_t value) {
 
 void drawWanderer(Wanderer& w, bool first) {
     if (first) {
-        w.heading = static_cast<float>((scenes::demoRandom() % 360) * kPi / 180.0);
-        w.period = scenes::demoRandom() % 200 + 200;
-        w.phase = scenes::demoRandom() % w.period;
+        w.heading = static_cast<float>((base::demoRandom() % 360) * kPi / 180.0);
+        w.period = base::demoRandom() % 200 + 200;
+        w.phase = base::demoRandom() % w.period;
     } else {
-        w.period = scenes::demoRandom() % 200 + 200;
-        w.heading = static_cast<float>((scenes::demoRandom() % 360) * kPi / 180.0);
+        w.period = base::demoRandom() % 200 + 200;
+        w.heading = static_cast<float>((base::demoRandom() % 360) * kPi / 180.0);
         w.phase = 0;
     }
-    w.bob = scenes::demoRandom() % 30 + 30;
-    w.swing = scenes::demoRandom() % 50 + 375;
-    if (first) w.turn = static_cast<float>(((scenes::demoRandom() % 5) + 1) * 0.017453292519943295);
-    w.r = channel(scenes::demoRandom() % 85 + 170);
-    w.g = channel(scenes::demoRandom() % 42 + 85);
-    w.b = channel(scenes::demoRandom() % 42 + 85);
+    w.bob = base::demoRandom() % 30 + 30;
+    w.swing = base::demoRandom() % 50 + 375;
+    if (first) w.turn = static_cast<float>(((base::demoRandom() % 5) + 1) * 0.017453292519943295);
+    w.r = channel(base::demoRandom() % 85 + 170);
+    w.g = channel(base::demoRandom() % 42 + 85);
+    w.b = channel(base::demoRandom() % 42 + 85);
 }
 
 uint32_t packClamped(float r, float g, float b) {
@@ -291,7 +291,7 @@ bool loadRig(Rig& rig, SceneId id) {
             normals(rig);
             standardView(rig);
             scene.lightScale = 120.0f;
-            scenes::resetDemoRandom();
+            base::resetDemoRandom();
             for (int i = 0; i < 10; ++i) {
                 Wanderer& w = rig.wanderers[i];
                 drawWanderer(w, true);

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "base/vector_forms.h"
 #include "engine/lighting.h"
 #include "engine/scene.h"
 #include "raster/corner_light.h"
-#include "raster/cpu.h"
 
 namespace {
 
@@ -33,9 +33,10 @@ void scalarForm(const raster::LightSet& lights, raster::DistanceCache&, raster::
 
 std::vector<std::pair<const char*, Form>> forms() {
     std::vector<std::pair<const char*, Form>> all = {{"scalar", scalarForm}};
-#if defined(__SSE2__)
+#if defined(LOCKSTEP_HAVE_SSE2)
     all.push_back({"sse2", raster::sse2::lightCorners});
-    if (raster::avx2::available()) all.push_back({"avx2", raster::avx2::lightCorners});
+    if (base::runsForm(base::VectorForm::kAvx2))
+        all.push_back({"avx2", raster::avx2::lightCorners});
 #endif
     return all;
 }

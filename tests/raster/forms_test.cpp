@@ -9,10 +9,10 @@
 #include <limits>
 #include <vector>
 
+#include "base/vector_forms.h"
 #include "engine/lighting.h"
 #include "engine/scene.h"
 #include "raster/corner_light.h"
-#include "raster/cpu.h"
 #include "raster/drawpass.h"
 #include "raster/fill.h"
 #include "raster/raster.h"
@@ -96,12 +96,13 @@ TEST(CornerLighting, EveryFormGivesTheLightOfAccumulateVertexLight) {
             engine::Vertex plain[3] = {want[0], want[1], want[2]};
             raster::scalar::lightCorners(lights, plain[0], plain[1], plain[2]);
             std::vector<std::pair<const char*, engine::Vertex*>> got = {{"scalar", plain}};
-#if defined(__SSE2__)
+#if defined(LOCKSTEP_HAVE_SSE2)
             using Form = void (*)(const raster::LightSet&, raster::DistanceCache&,
                                   raster::LitCorner, raster::LitCorner, raster::LitCorner);
             std::vector<std::pair<const char*, Form>> forms = {
                 {"sse2", raster::sse2::lightCorners}};
-            if (raster::avx2::available()) forms.push_back({"avx2", raster::avx2::lightCorners});
+            if (base::runsForm(base::VectorForm::kAvx2))
+                forms.push_back({"avx2", raster::avx2::lightCorners});
             engine::Vertex lit[2][3];
             for (size_t f = 0; f < forms.size(); ++f) {
                 // The forms light the scene's vertices themselves, as the draw pass does; the
@@ -175,7 +176,7 @@ void expectSameSetup(bool drawsA, const raster::SpanSetup& a, bool drawsB,
 }
 
 TEST(TriangleSetup, VectorFormMatchesTheScalarOneOnRandomTriangles) {
-#if !defined(__SSE2__)
+#if !defined(LOCKSTEP_HAVE_SSE2)
     GTEST_SKIP() << "no vector form on this processor";
 #else
     TestRandom random(21);
@@ -273,7 +274,7 @@ struct SpanBench {
 };
 
 TEST(TexturedSpans, EightAtATimeLeaveTheCellsAndRecordsOfThePlainForm) {
-    if (!raster::avx2::available()) GTEST_SKIP() << "no AVX2 on this processor";
+    if (!base::runsForm(base::VectorForm::kAvx2)) GTEST_SKIP() << "no AVX2 on this processor";
     TestRandom random(31);
     SpanBench bench(random);
     // Views of the show's size and of odd sizes, so that spans meet the buffer's last cell.
@@ -298,7 +299,7 @@ TEST(TexturedSpans, EightAtATimeLeaveTheCellsAndRecordsOfThePlainForm) {
 // group, next to rows it draws alone, empty rows, rows cut at the view's edges and the
 // buffer's last rows.
 TEST(TexturedSpans, ShortRowsLeaveTheCellsAndRecordsOfThePlainForm) {
-    if (!raster::avx2::available()) GTEST_SKIP() << "no AVX2 on this processor";
+    if (!base::runsForm(base::VectorForm::kAvx2)) GTEST_SKIP() << "no AVX2 on this processor";
     TestRandom random(32);
     SpanBench bench(random);
     const struct {

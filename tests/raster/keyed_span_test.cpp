@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "raster/cpu.h"
+#include "base/vector_forms.h"
 #include "raster/fill.h"
 #include "raster/raster.h"
 #include "raster/span_forms.h"
@@ -40,7 +40,7 @@ void orderCorners(raster::Corner (&c)[3]) {
 }
 
 TEST(KeyedSpans, HolesOfEveryShapeLeaveTheCellsOfThePlainFormAndEveryDepth) {
-    if (!raster::avx2::available()) GTEST_SKIP() << "no AVX2 on this processor";
+    if (!base::runsForm(base::VectorForm::kAvx2)) GTEST_SKIP() << "no AVX2 on this processor";
     const struct {
         const char* what;
         bool (*hole)(int u, int v, uint32_t noise);

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/random.h"
 #include "scenes/contour.h"
-#include "scenes/random.h"
 #include "scenes/ripple_field.h"
 #include "synthetic.h"
 
@@ -41,7 +41,7 @@ TEST(ContourMask, RevealCountsFollowTheSyncEvents) {
 class ContourScene : public ::testing::Test {
 protected:
     void SetUp() override {
-        scenes::resetDemoRandom();
+        base::resetDemoRandom();
         contour::state = {0, 1, 1};
         for (size_t i = 0; i < first.size(); ++i) first[i] = static_cast<uint8_t>(i % 200);
         contour::setUp(first.data(), 3670);

@@ -5,7 +5,8 @@
 #include <random>
 #include <vector>
 
-#include "raster/cpu.h"
+#include "base/frame.h"
+#include "base/vector_forms.h"
 #include "scenes/drift.h"
 #include "scenes/ripple_field.h"
 
@@ -24,9 +25,12 @@ TEST(SpriteRows, EveryFormBlendsTheBytesOfTheScalarOne) {
     std::mt19937 random(5);
     using Form = void (*)(uint32_t*, const uint32_t*, size_t, size_t, const int32_t*, int);
     std::vector<std::pair<const char*, Form>> forms;
-#if defined(LOCKSTEP_HAVE_SPRITE_SSE2)
+#if defined(LOCKSTEP_HAVE_SSE2)
     forms.push_back({"sse2", drift::sse2::blendSpriteRow});
-    if (raster::avx2::available()) forms.push_back({"avx2", drift::avx2::blendSpriteRow});
+#endif
+#if defined(LOCKSTEP_HAVE_AVX2)
+    if (base::runsForm(base::VectorForm::kAvx2))
+        forms.push_back({"avx2", drift::avx2::blendSpriteRow});
 #endif
     if (forms.empty()) GTEST_SKIP() << "no vector form on this processor";
     for (int round = 0; round < 600; ++round) {
@@ -86,7 +90,7 @@ TEST(DrawSprite, SkippingTheBlackEndsOfRowsChangesNothing) {
 }
 
 TEST(RippleCompositions, EightAtATimeGiveTheBytesOfTheScalarForms) {
-    if (!raster::avx2::available()) GTEST_SKIP() << "no AVX2 on this processor";
+    if (!base::runsForm(base::VectorForm::kAvx2)) GTEST_SKIP() << "no AVX2 on this processor";
     std::mt19937 random(7);
     for (int round = 0; round < 12; ++round) {
         RippleField field{};
@@ -97,7 +101,7 @@ TEST(RippleCompositions, EightAtATimeGiveTheBytesOfTheScalarForms) {
         // Records as both entries build them, and random ones over the whole range.
         std::vector<RippleRecord> table;
         if (round % 3 == 2) {
-            table.resize(kScreenPixels);
+            table.resize(base::kFramePixels);
             for (RippleRecord& r : table) {
                 r = {static_cast<uint8_t>(random()),
                      static_cast<int8_t>(static_cast<int>(random() % 159) - 79),
@@ -106,7 +110,7 @@ TEST(RippleCompositions, EightAtATimeGiveTheBytesOfTheScalarForms) {
         } else {
             buildRippleTable(table, round % 3 == 0 ? 60 : 160, nullptr);
         }
-        const std::vector<uint32_t> old = randomPixels(random, kScreenPixels);
+        const std::vector<uint32_t> old = randomPixels(random, base::kFramePixels);
 
         // The picture ripple reads a plane with a border wide enough for entry 2's table.
         if (round % 3 == 0) {
@@ -122,7 +126,7 @@ TEST(RippleCompositions, EightAtATimeGiveTheBytesOfTheScalarForms) {
         // The contour ripples sample inside the picture's bounds only: a full picture, a small
         // one and none.
         const std::vector<uint32_t> whot = randomPixels(random, 512 * 422);
-        const std::vector<uint32_t> overlay = randomPixels(random, kScreenPixels);
+        const std::vector<uint32_t> overlay = randomPixels(random, base::kFramePixels);
         for (const WarpImage warp : {WarpImage{whot.data(), 512, 422},
                                      WarpImage{whot.data(), 300, 200}, WarpImage{nullptr, 0, 0}}) {
             std::vector<uint32_t> want = old, got = old;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "base/frame.h"
 #include "driver/sceneloop.h"
 #include "scenes/finale.h"
 #include "scenes/ripple.h"
@@ -16,12 +17,12 @@ protected:
     void SetUp() override {
         driver::escapeRequested = 0;
         frame = driver::lockFrame();
-        std::fill(frame, frame + driver::kFramePixels, 0x00123456u);
+        std::fill(frame, frame + base::kFramePixels, 0x00123456u);
     }
     void TearDown() override { driver::escapeRequested = 0; }
     void clockAt(uint32_t tick) { driver::demoClock.currentTick.store(tick); }
     long count(uint32_t pixel) const {
-        return std::count(frame, frame + driver::kFramePixels, pixel);
+        return std::count(frame, frame + base::kFramePixels, pixel);
     }
     uint32_t* frame = nullptr;
 };
@@ -29,7 +30,7 @@ protected:
 TEST_F(SceneLoops, RippleEndsOnBlackAndReleases) {
     clockAt(2979);
     EXPECT_EQ(scenes::rippleLoop(2400, 2979), 0);
-    EXPECT_EQ(count(0), driver::kFramePixels);
+    EXPECT_EQ(count(0), base::kFramePixels);
     EXPECT_FALSE(scenes::ripple::state.ready);
 }
 
@@ -37,7 +38,7 @@ TEST_F(SceneLoops, EscapeStillEndsTheRippleOnBlack) {
     clockAt(2500);
     driver::escapeRequested = 1;
     EXPECT_EQ(scenes::rippleLoop(2400, 2979), 1);
-    EXPECT_EQ(count(0), driver::kFramePixels);
+    EXPECT_EQ(count(0), base::kFramePixels);
 }
 
 TEST_F(SceneLoops, DriftAndContourLeaveTheFrameAlone) {
@@ -45,14 +46,14 @@ TEST_F(SceneLoops, DriftAndContourLeaveTheFrameAlone) {
     EXPECT_EQ(scenes::driftLoop(2980, 3669), 0);
     clockAt(4749);
     EXPECT_EQ(scenes::contourLoop(3670, 4749), 0);
-    EXPECT_EQ(count(0x00123456u), driver::kFramePixels);
+    EXPECT_EQ(count(0x00123456u), base::kFramePixels);
 }
 
 TEST_F(SceneLoops, FinaleTurnsTheFrameWhiteOnEntry) {
     clockAt(15894);
     scenes::finale::state = {0, 0};
     EXPECT_EQ(scenes::finaleLoop(15270, 15894), 0);
-    EXPECT_EQ(count(0xFFFFFFFFu), driver::kFramePixels);
+    EXPECT_EQ(count(0xFFFFFFFFu), base::kFramePixels);
     EXPECT_EQ(scenes::finale::state.lastTick, 15894u);
 }
 

@@ -2,8 +2,8 @@
 
 #include <vector>
 
+#include "base/random.h"
 #include "effects/pixels.h"
-#include "scenes/random.h"
 #include "scenes/ripple.h"
 #include "scenes/ripple_field.h"
 #include "synthetic.h"
@@ -16,7 +16,7 @@ namespace ripple = scenes::ripple;
 class RippleScene : public ::testing::Test {
 protected:
     void SetUp() override {
-        scenes::resetDemoRandom();
+        base::resetDemoRandom();
         ripple::state.fadeAmount = 0;
         ripple::setUp(face, 0);
     }

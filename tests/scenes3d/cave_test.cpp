@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "base/frame.h"
 #include "driver/sceneloop.h"
 #include "scenes/cave.h"
 #include "scenes/scenes.h"
@@ -24,14 +25,14 @@ protected:
         scenes::setUpCave();
     }
     WorkDir dir;
-    std::vector<uint32_t> frame = std::vector<uint32_t>(driver::kFramePixels);
+    std::vector<uint32_t> frame = std::vector<uint32_t>(base::kFramePixels);
 };
 
 TEST_F(Cave, PreviewIsTheFirstFrameOfTheEntry) {
     setUp(181);
     const uint32_t* preview = scenes::cavePreview();
     ASSERT_NE(preview, nullptr);
-    EXPECT_GT(litPixels(preview), driver::kFramePixels / 4);
+    EXPECT_GT(litPixels(preview), base::kFramePixels / 4);
     clockAt(scenes::cave::kStart);
     scenes::cave::drawFrame(frame.data());
     EXPECT_TRUE(std::equal(frame.begin(), frame.end(), preview));

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "base/frame.h"
 #include "driver/sceneloop.h"
 #include "scenes/closing.h"
 #include "scenes/scenes.h"
@@ -118,7 +119,7 @@ TEST_F(Closing, FewerThanThirteenMaterialsOpenNothing) {
     writeModel(5);
     catchUp(14300, 14470);
     EXPECT_TRUE(state.opened[2]);
-    std::vector<uint32_t> frame(driver::kFramePixels);
+    std::vector<uint32_t> frame(base::kFramePixels);
     scenes::closing::drawFrame(frame.data());
 }
 

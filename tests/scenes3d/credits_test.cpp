@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "base/frame.h"
 #include "driver/sceneloop.h"
 #include "scenes/credits.h"
 #include "scenes/scenes.h"
@@ -18,7 +19,7 @@ class Credits : public ::testing::Test {
 protected:
     void TearDown() override { scenes::releaseAllScenes(); }
     WorkDir dir;
-    std::vector<uint32_t> frame = std::vector<uint32_t>(driver::kFramePixels);
+    std::vector<uint32_t> frame = std::vector<uint32_t>(base::kFramePixels);
 };
 
 TEST_F(Credits, RollSwaysAFifthOfARadianEachWayOnTopOfTheTrack) {

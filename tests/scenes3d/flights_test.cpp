@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "base/frame.h"
 #include "driver/sceneloop.h"
 #include "scenes/cave.h"
 #include "scenes/closing.h"
@@ -71,7 +72,7 @@ protected:
         scenes::releaseAllScenes();
         driver::escapeRequested = 0;
     }
-    std::vector<uint32_t> frame = std::vector<uint32_t>(driver::kFramePixels);
+    std::vector<uint32_t> frame = std::vector<uint32_t>(base::kFramePixels);
 };
 
 TEST_F(Flights, TrackTimeStopsShortOfTheLastKeyAtAndPastTheEnd) {
@@ -114,7 +115,7 @@ TEST_F(Flights, TheFrameShowsTheLitSquare) {
         clockAt(f.start);
         f.drawFrame(frame.data());
         // The square fills most of the picture (100 units wide, 100 units away).
-        EXPECT_GT(litPixels(frame.data()), driver::kFramePixels / 4);
+        EXPECT_GT(litPixels(frame.data()), base::kFramePixels / 4);
         scenes::releaseAllScenes();
     }
 }
@@ -197,7 +198,7 @@ TEST_F(Flights, AMatrixCameraReadsNoLightTrackAndTheLightsStay) {
     scenes::room::drawFrame(frame.data());
     EXPECT_NEAR(scenes::room::stage.view.eye.x, 10.0f, 1e-4);
     EXPECT_EQ(scenes::room::stage.scene.lights[0].position.y, before.y);
-    EXPECT_GT(litPixels(frame.data()), driver::kFramePixels / 4);
+    EXPECT_GT(litPixels(frame.data()), base::kFramePixels / 4);
 }
 
 TEST_F(Flights, EveryEnabledLightGetsALightPointAndNoneMeansAnEmptyMesh) {

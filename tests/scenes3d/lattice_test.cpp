@@ -6,6 +6,7 @@
 #include <limits>
 #include <numbers>
 
+#include "base/frame.h"
 #include "driver/sceneloop.h"
 #include "scenes/lattice.h"
 #include "scenes/scenes.h"
@@ -126,7 +127,7 @@ TEST(LatticeLights, TravelWithTheCamera) {
 TEST(LatticeLights, EndFadeOverridesTheFlash) {
     WorkDir dir;
     scenes::setUpLattice();
-    std::vector<uint32_t> frame(driver::kFramePixels);
+    std::vector<uint32_t> frame(base::kFramePixels);
     stage.scene.lightScale = 1040.0f;
     clockAt(12270 + 75);
     scenes::lattice::drawFrame(frame.data());

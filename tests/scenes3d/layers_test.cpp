@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "base/frame.h"
 #include "driver/sceneloop.h"
 #include "scenes/layers.h"
 #include "scenes/scenes.h"
@@ -86,7 +87,7 @@ protected:
         fixtures::writeFile(dir.file("pic.3ds"), fixtures::modelBytes(model));
     }
     WorkDir dir;
-    std::vector<uint32_t> frame = std::vector<uint32_t>(driver::kFramePixels, 0x00123456);
+    std::vector<uint32_t> frame = std::vector<uint32_t>(base::kFramePixels, 0x00123456);
 };
 
 TEST_F(Layers, FlatPictureDrawsOpaqueTexelsOverTheFrame) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "base/frame.h"
 #include "driver/clock.h"
 #include "driver/sceneloop.h"
 #include "support/png_io.h"
@@ -109,7 +110,7 @@ assets::Image bytePicture(int width, int height, uint8_t (*value)(int x, int y),
 }
 
 long litPixels(const uint32_t* frame) {
-    return std::count_if(frame, frame + driver::kFramePixels,
+    return std::count_if(frame, frame + base::kFramePixels,
                          [](uint32_t p) { return (p & 0xFFFFFF) != 0; });
 }
 

@@ -5,9 +5,10 @@
 #include <cmath>
 #include <numbers>
 
+#include "base/frame.h"
+#include "base/random.h"
 #include "driver/sceneloop.h"
 #include "scenes/cave.h"
-#include "scenes/random.h"
 #include "scenes/scenes.h"
 #include "scenes/wander.h"
 #include "scenes3d/stage_fixture.h"
@@ -27,11 +28,11 @@ protected:
                             fixtures::modelBytes(squareModel({frontLight()})));
         writePath(dir.file("ambient.3pz"), keys);
         writeLightPath(dir.file("ambient.3lz"), keys, trackLights);
-        scenes::resetDemoRandom();
+        base::resetDemoRandom();
         scenes::setUpWander();
     }
     WorkDir dir;
-    std::vector<uint32_t> frame = std::vector<uint32_t>(driver::kFramePixels);
+    std::vector<uint32_t> frame = std::vector<uint32_t>(base::kFramePixels);
 };
 
 TEST(WanderZoom, WidensByAQuarterOverTheMiddleOfThePath) {
@@ -66,11 +67,11 @@ TEST_F(Wander, FieldOfViewFollowsTheZoom) {
 
 TEST_F(Wander, RecordsAreDrawnInTheTablesOrder) {
     setUp(21);
-    scenes::resetDemoRandom();
+    base::resetDemoRandom();
     for (int i = 0; i < scenes::wander::kWanderers; ++i) {
         SCOPED_TRACE(i);
         uint32_t r[9];
-        for (uint32_t& v : r) v = static_cast<uint32_t>(scenes::demoRandom());
+        for (uint32_t& v : r) v = static_cast<uint32_t>(base::demoRandom());
         const scenes::wander::Wanderer& w = wanderers[i];
         const uint32_t period = r[1] % 200 + 200;
         EXPECT_EQ(w.heading, static_cast<float>((r[0] % 360) * std::numbers::pi / 180.0));
@@ -116,10 +117,10 @@ TEST_F(Wander, ALightWhosePeriodEndsStartsANewCircleFromTheInnerRadius) {
     scenes::wander::Wanderer& w = wanderers[0];
     w.phase = w.period - 1;
     const float turnRate = w.turnRate;
-    scenes::resetDemoRandom();
+    base::resetDemoRandom();
     uint32_t r[7];
-    for (uint32_t& v : r) v = static_cast<uint32_t>(scenes::demoRandom());
-    scenes::resetDemoRandom();
+    for (uint32_t& v : r) v = static_cast<uint32_t>(base::demoRandom());
+    base::resetDemoRandom();
     scenes::wander::updateWanderers();
     EXPECT_EQ(w.phase, 0u);
     EXPECT_EQ(w.period, r[0] % 200 + 200);

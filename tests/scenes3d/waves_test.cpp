@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "base/frame.h"
 #include "driver/images.h"
 #include "driver/sceneloop.h"
 #include "scenes/scenes.h"
@@ -53,7 +54,7 @@ protected:
     WorkDir dir;
     assets::Image& greets = driver::picture(driver::Picture::Greets2);
     assets::Image& heights = driver::picture(driver::Picture::Txtra2);
-    std::vector<uint32_t> frame = std::vector<uint32_t>(driver::kFramePixels);
+    std::vector<uint32_t> frame = std::vector<uint32_t>(base::kFramePixels);
 };
 
 TEST(WavesWindow, RunsFromTheTopToTheLastFullWindow) {

@@ -1,8 +1,8 @@
-#include "scenes/random.h"
+#include "base/random.h"
 
 #include <array>
 
-namespace scenes {
+namespace base {
 namespace {
 
 // The additive feedback generator of the GNU C library's random() with its default state
@@ -52,6 +52,8 @@ void resetDemoRandom() {
     for (int i = 34; i < 344; ++i) step(state);
 }
 
-int32_t demoRandom() { return static_cast<int32_t>(step(state) >> 1); }
+int32_t demoRandom() {
+    return static_cast<int32_t>(step(state) >> 1);
+}
 
-}  // namespace scenes
+}  // namespace base

@@ -3,10 +3,10 @@
 // run (and the offline show) sees the same sequence. One sequence is shared by all scenes.
 #include <cstdint>
 
-namespace scenes {
+namespace base {
 
 int32_t demoRandom();
 // Back to the sequence's start (tests only; the show never reseeds).
 void resetDemoRandom();
 
-}  // namespace scenes
+}  // namespace base
