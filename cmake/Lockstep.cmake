@@ -1,21 +1,15 @@
-# lockstep_library(<name> DIRS <dir>... [EXCLUDE <file>...] [EXTRA <file>...] [LIBS <target>...])
+# lockstep_library(<name> DIRS <dir>... [LIBS <target>...])
 # A static library made of every .cpp below the given directories (new files are picked up at
 # the next build without editing any CMake file).
 function(lockstep_library name)
-    cmake_parse_arguments(ARG "" "" "DIRS;EXCLUDE;EXTRA;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "DIRS;LIBS" ${ARGN})
     set(sources)
     foreach(dir IN LISTS ARG_DIRS)
         file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
         list(APPEND sources ${found})
     endforeach()
-    foreach(excluded IN LISTS ARG_EXCLUDE)
-        list(REMOVE_ITEM sources ${CMAKE_SOURCE_DIR}/${excluded})
-    endforeach()
-    foreach(extra IN LISTS ARG_EXTRA)
-        # Globbed, so that the file is picked up once it exists.
-        file(GLOB found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${extra})
-        list(APPEND sources ${found})
-    endforeach()
+    # A main.cpp is the entry point of a program built from the library, never part of it.
+    list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
     if(NOT sources)
         set(empty ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)
         file(WRITE ${empty} "// no sources yet\n")
@@ -24,6 +18,23 @@ function(lockstep_library name)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+endfunction()
+
+# lockstep_layer(<folder> [LIBS <target>...])
+# The library ls_<folder> of src/<folder>/. Layers are declared bottom to top, and the order of
+# the declarations is the layering: a layer links only layers declared before it (checked
+# here) and its sources include only their own folder and those below (checked by the test
+# suite's layering test, which reads the order from LOCKSTEP_LAYERS).
+function(lockstep_layer folder)
+    cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+    get_property(below GLOBAL PROPERTY LOCKSTEP_LAYERS)
+    foreach(lib IN LISTS ARG_LIBS)
+        if(lib MATCHES "^ls_(.+)$" AND NOT CMAKE_MATCH_1 IN_LIST below)
+            message(FATAL_ERROR "src/${folder} links ${lib}, which is not a layer below it")
+        endif()
+    endforeach()
+    lockstep_library(ls_${folder} DIRS src/${folder} LIBS ${ARG_LIBS})
+    set_property(GLOBAL APPEND PROPERTY LOCKSTEP_LAYERS ${folder})
 endfunction()
 
 # lockstep_add_test(<name> SOURCES <file>... [LIBS <target>...])

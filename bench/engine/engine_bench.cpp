@@ -9,11 +9,12 @@
 
 #include "engine/camera.h"
 #include "engine/lighting.h"
-#include "engine/scene.h"
+#include "model/scene.h"
 
 namespace {
 
 using namespace engine;
+using namespace model;
 
 // A grid of side x side vertices, two triangles per square, rippled so that the normals vary.
 Mesh& addGrid(Scene& scene, int side) {

@@ -18,7 +18,7 @@ constexpr int kHeight = 240;
 
 struct Target {
     Target() {
-        engine::initView(view, engine::CAMERA_TARGET, kWidth, kHeight);
+        engine::initView(view, model::CAMERA_TARGET, kWidth, kHeight);
         for (int v = 0; v < 256; ++v) {
             for (int u = 0; u < 256; ++u) texels[v * 256 + u] = static_cast<uint8_t>(u ^ v);
         }
@@ -33,9 +33,9 @@ struct Target {
     void fill(uint32_t depth) {
         for (int i = 0; i < kWidth * kHeight; ++i) view.cells[i] = {depth, 0x404040u};
     }
-    engine::View view{};
+    model::View view{};
     std::vector<uint8_t> texels = std::vector<uint8_t>(65536);
-    assets::Material material{};
+    model::Material material{};
 };
 
 Target& target() {
@@ -44,12 +44,12 @@ Target& target() {
 }
 
 // A triangle of about size x size / 2 pixels with light and texture coordinates varying.
-void makeTriangle(int size, engine::Vertex* corners) {
+void makeTriangle(int size, model::Vertex* corners) {
     const float x = 20.25f, y = 10.5f, s = static_cast<float>(size);
     const float position[3][2] = {{x, y}, {x + s, y + s / 3}, {x + s / 4, y + s}};
     const float light[3][3] = {{0.9f, 0.2f, 0.4f}, {0.3f, 0.8f, 0.1f}, {0.5f, 0.5f, 0.95f}};
     for (int k = 0; k < 3; ++k) {
-        corners[k] = engine::Vertex{};
+        corners[k] = model::Vertex{};
         corners[k].screenX = position[k][0];
         corners[k].screenY = position[k][1];
         corners[k].camera = {0, 0, 10.0f + 5.0f * k};
@@ -61,7 +61,7 @@ void makeTriangle(int size, engine::Vertex* corners) {
 
 enum Routine { kGouraud, kGouraudAverage, kTextured, kTexturedAdd, kTexturedKeyed };
 
-void draw(Routine routine, engine::Vertex* c) {
+void draw(Routine routine, model::Vertex* c) {
     Target& t = target();
     switch (routine) {
         case kGouraud:
@@ -83,7 +83,7 @@ void draw(Routine routine, engine::Vertex* c) {
 // state.range(0): triangle size; state.range(1): 1 when every pixel is hidden.
 void BM_Fill(benchmark::State& state, Routine routine) {
     Target& t = target();
-    engine::Vertex corners[3];
+    model::Vertex corners[3];
     makeTriangle(static_cast<int>(state.range(0)), corners);
     t.fill(0);
     draw(routine, corners);
@@ -155,14 +155,14 @@ BENCHMARK(BM_Flare)->Arg(16)->Arg(64)->Arg(200)->Arg(600);
 // including the render list, lighting, clipping and the final present.
 struct Field {
     Field() {
-        engine::initScene(scene);
+        model::initScene(scene);
         scene.lightScale = 120.0f;
         texels.assign(65536, 0);
         for (int i = 0; i < 65536; ++i) texels[i] = static_cast<uint8_t>((i >> 3) ^ (i >> 11));
-        assets::Material& flat = *assets::addMaterial(scene, "flat");
+        model::Material& flat = *model::addMaterial(scene, "flat");
         flat.colour = {0.7f, 0.6f, 0.5f};
         flat.transparency = 0;
-        assets::Material& tex = *assets::addMaterial(scene, "tex");
+        model::Material& tex = *model::addMaterial(scene, "tex");
         tex.colour = {1, 1, 1};
         tex.transparency = 0;
         tex.textured = 1;
@@ -178,12 +178,12 @@ struct Field {
         }
         addBoxes(flatBoxes, &flat, false);
         addBoxes(texturedBoxes, &tex, true);
-        engine::addLight(scene, 0, 100, 60, 1.2f, 1.0f, 0.8f);
-        engine::addLight(scene, -80, 300, 40, 0.4f, 0.5f, 1.0f);
+        model::addLight(scene, 0, 100, 60, 1.2f, 1.0f, 0.8f);
+        model::addLight(scene, -80, 300, 40, 0.4f, 0.5f, 1.0f);
         engine::computeFaceNormals(scene);
         engine::computeVertexNormals(scene);
         engine::computeFaceCentres(scene);
-        engine::initView(view, engine::CAMERA_TARGET, kWidth, kHeight);
+        engine::initView(view, model::CAMERA_TARGET, kWidth, kHeight);
         view.eye = {10, -60, 45};
         view.target = {0, 200, 0};
         view.roll = 1.5707964f;
@@ -191,28 +191,28 @@ struct Field {
         view.fovY = 0.7853982f;
         engine::updateCamera(view);
     }
-    ~Field() { engine::releaseScene(scene); }
-    void addBoxes(const std::vector<std::pair<float, float>>& places, assets::Material* material,
+    ~Field() { model::releaseScene(scene); }
+    void addBoxes(const std::vector<std::pair<float, float>>& places, model::Material* material,
                   bool textured) {
         static const int kFaces[12][3] = {{0, 1, 3}, {0, 3, 2}, {4, 7, 5}, {4, 6, 7},
                                           {0, 5, 1}, {0, 4, 5}, {2, 3, 7}, {2, 7, 6},
                                           {0, 2, 6}, {0, 6, 4}, {1, 5, 7}, {1, 7, 3}};
         const int n = static_cast<int>(places.size());
-        engine::Mesh& mesh = *engine::addMesh(scene, 8 * n, 12 * n);
-        mesh.flags = textured ? engine::MESH_TEXTURED : engine::MESH_TRIANGLES;
+        model::Mesh& mesh = *model::addMesh(scene, 8 * n, 12 * n);
+        mesh.flags = textured ? model::MESH_TEXTURED : model::MESH_TRIANGLES;
         for (int b = 0; b < n; ++b) {
             const auto [x, y] = places[b];
             for (int i = 0; i < 8; ++i) {
-                engine::Vertex& v = mesh.vertices[8 * b + i];
-                v = engine::Vertex{};
+                model::Vertex& v = mesh.vertices[8 * b + i];
+                v = model::Vertex{};
                 v.position = {x + ((i & 1) ? 12.0f : -12.0f), y + ((i & 2) ? 12.0f : -12.0f),
                               (i & 4) ? 24.0f : 0.0f};
                 v.u = (i & 1) ? 1.0f : 0.0f;
                 v.v = (i & 6) ? 1.0f : 0.0f;
             }
             for (int f = 0; f < 12; ++f) {
-                engine::Face& face = mesh.faces[12 * b + f];
-                face = engine::Face{};
+                model::Face& face = mesh.faces[12 * b + f];
+                face = model::Face{};
                 face.a = static_cast<uint16_t>(8 * b + kFaces[f][0]);
                 face.b = static_cast<uint16_t>(8 * b + kFaces[f][1]);
                 face.c = static_cast<uint16_t>(8 * b + kFaces[f][2]);
@@ -220,8 +220,8 @@ struct Field {
             }
         }
     }
-    engine::Scene scene;
-    engine::View view{};
+    model::Scene scene;
+    model::View view{};
     std::vector<uint8_t> texels;
     std::vector<uint32_t> frame = std::vector<uint32_t>(kWidth * kHeight);
 };

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "engine/camera.h"
-#include "engine/scene.h"
+#include "model/scene.h"
 #include "raster/corner_light.h"
 #include "raster/drawpass.h"
 #include "raster/raster.h"
@@ -47,16 +47,16 @@ double msSince(Clock::time_point start) {
 // being all of its cost.
 struct EmptyStage {
     EmptyStage() {
-        engine::initScene(scene);
-        engine::initView(view, engine::CAMERA_TARGET, 320, 240);
+        model::initScene(scene);
+        engine::initView(view, model::CAMERA_TARGET, 320, 240);
         view.eye = scenes::s3d::kStartEye;
         view.target = {100.0f, 50.0f, 4.5f};
         view.fovX = scenes::s3d::kFovX;
         view.fovY = scenes::s3d::kFovY;
     }
     void frame(uint32_t* pixels) { scenes::s3d::renderView(scene, view, pixels); }
-    engine::Scene scene;
-    engine::View view{};
+    model::Scene scene;
+    model::View view{};
 };
 
 EmptyStage& emptyStage() {
@@ -136,7 +136,7 @@ struct SceneSize {
     long vertices = 0, faces = 0, lights = 0;
 };
 SceneSize sizeOf(const scenes::s3d::Stage* stage) {
-    const engine::Scene* scene = stage != nullptr ? &stage->scene : nullptr;
+    const model::Scene* scene = stage != nullptr ? &stage->scene : nullptr;
     SceneSize size;
     if (scene == nullptr) return size;
     for (int m = 0; m < scene->meshCount; ++m) {
@@ -205,8 +205,8 @@ uint64_t frameHash(const uint32_t* pixels) {
 // timed on its own over the faces the list holds, the flares as the difference to a draw pass
 // without them; the rest of the draw pass is the fill's (triangle set-ups, clipping, spans).
 void timeStages(scenes::s3d::Stage& stage, uint32_t* pixels, EntryTimes& t) {
-    engine::Scene& scene = stage.scene;
-    engine::View& view = stage.view;
+    model::Scene& scene = stage.scene;
+    model::View& view = stage.view;
     double at = threadMs();
     auto lap = [&](EntryTimes::Stage which) {
         const double now = threadMs();
@@ -237,7 +237,7 @@ void timeStages(scenes::s3d::Stage& stage, uint32_t* pixels, EntryTimes& t) {
     const double sort = threadMs() - at;
     static raster::LightSet lights;
     static raster::DistanceCache distances;
-    uint32_t firstSlot[engine::kMaxMeshes + 1];
+    uint32_t firstSlot[model::kMaxMeshes + 1];
     at = threadMs();
     raster::gatherLights(scene, lights);
     uint32_t slots = 0;
@@ -248,9 +248,9 @@ void timeStages(scenes::s3d::Stage& stage, uint32_t* pixels, EntryTimes& t) {
     raster::beginPass(distances, slots, lights);
     for (int n = 0; n < scene.renderCount; ++n) {
         const uint32_t id = scene.renderList[n].id;
-        engine::Mesh& mesh = scene.meshes[id >> 16];
-        if ((mesh.flags & engine::MESH_KIND_MASK) != engine::MESH_TRIANGLES) continue;
-        const engine::Face& face = mesh.faces[id & 0xFFFF];
+        model::Mesh& mesh = scene.meshes[id >> 16];
+        if ((mesh.flags & model::MESH_KIND_MASK) != model::MESH_TRIANGLES) continue;
+        const model::Face& face = mesh.faces[id & 0xFFFF];
         const uint32_t base = firstSlot[id >> 16];
         raster::lightCorners(lights, distances, {&mesh.vertices[face.a], base + face.a},
                              {&mesh.vertices[face.b], base + face.b},

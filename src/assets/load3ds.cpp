@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "assets/material.h"
 #include "base/data_file.h"
-#include "engine/scene.h"
+#include "model/material.h"
+#include "model/scene.h"
 
 namespace assets {
 
@@ -62,7 +62,7 @@ struct Reader {
 
 struct StagedMaterial {
     std::string name;
-    Colour colour;
+    model::Colour colour;
     int32_t textured;
     std::string textureFile;
     int32_t transparency;
@@ -376,7 +376,7 @@ bool stageFile(const Reader& in, Staged& staged) {
     return true;
 }
 
-bool fitsScene(const Reader& in, const engine::Scene& scene, const Staged& staged) {
+bool fitsScene(const Reader& in, const model::Scene& scene, const Staged& staged) {
     struct Capacity {
         const char* what;
         size_t inUse, adding, slots;
@@ -396,20 +396,20 @@ bool fitsScene(const Reader& in, const engine::Scene& scene, const Staged& stage
 }
 
 // Everything was checked while staging: from here on nothing can fail.
-void commit(const Reader& in, engine::Scene& scene, const Staged& staged) {
+void commit(const Reader& in, model::Scene& scene, const Staged& staged) {
     for (const StagedMaterial& source : staged.materials) {
-        Material* material = addMaterial(scene, source.name.c_str());
+        model::Material* material = model::addMaterial(scene, source.name.c_str());
         material->textured = source.textured;
         material->transparency = source.transparency;
         material->colour = source.colour;
         material->textureFile = source.textureFile;
     }
-    std::vector<Material*> groupMaterials;
+    std::vector<model::Material*> groupMaterials;
     for (const std::string& name : staged.groupNames) {
-        groupMaterials.push_back(findMaterial(scene, name.c_str()));
+        groupMaterials.push_back(model::findMaterial(scene, name.c_str()));
     }
     for (const StagedMesh& source : staged.meshes) {
-        engine::Mesh* mesh = engine::addMesh(scene, source.vertexCount, source.faceCount);
+        model::Mesh* mesh = model::addMesh(scene, source.vertexCount, source.faceCount);
         mesh->flags = 0;
         for (size_t i = 0; i < source.vertexCount; ++i) {
             const size_t at = source.points + i * kPointBytes;
@@ -418,7 +418,7 @@ void commit(const Reader& in, engine::Scene& scene, const Staged& staged) {
         }
         for (size_t j = 0; j < source.faceCount; ++j) {
             const size_t at = source.faces + j * kFaceBytes;
-            engine::Face& face = mesh->faces[j];
+            model::Face& face = mesh->faces[j];
             face.a = le16(in, at);
             face.b = le16(in, at + 2);
             face.c = le16(in, at + 4);
@@ -426,7 +426,7 @@ void commit(const Reader& in, engine::Scene& scene, const Staged& staged) {
             face.material = group >= 0 ? groupMaterials[group] : nullptr;
         }
         if (source.mapping != 0) {
-            mesh->flags |= engine::MESH_TEXTURED;
+            mesh->flags |= model::MESH_TEXTURED;
             // The file's v grows upwards; the fills' rows grow downwards.
             for (size_t i = 0; i < source.vertexCount; ++i) {
                 const size_t at = source.mapping + i * kMappingBytes;
@@ -436,15 +436,15 @@ void commit(const Reader& in, engine::Scene& scene, const Staged& staged) {
         }
     }
     for (const StagedLight& source : staged.lights) {
-        engine::Light* light =
-            engine::addLight(scene, source.x, source.y, source.z, source.r, source.g, source.b);
+        model::Light* light =
+            model::addLight(scene, source.x, source.y, source.z, source.r, source.g, source.b);
         if (source.off) light->enabled = 0;
     }
 }
 
 }  // namespace
 
-int load3ds(engine::Scene& scene, const char* fileName) {
+int load3ds(model::Scene& scene, const char* fileName) {
     std::vector<uint8_t> file;
     std::string why;
     switch (base::readDataFile(fileName, kMax3dsFileBytes, file, why)) {

@@ -17,10 +17,6 @@ namespace {
 constexpr size_t kHeaderBytes = 5;  // kind byte, u32 key count
 constexpr size_t kReadBlock = 64 * 1024;
 
-uint32_t le32(const uint8_t* p) {
-    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-
 // An open track file. gzread reads compressed and plain files alike.
 struct TrackStream {
     gzFile file;
@@ -84,7 +80,7 @@ bool openTrack(const char* path, TrackStream& stream, uint32_t& keyCount, uint8_
         gzclose(stream.file);
         return false;
     }
-    keyCount = le32(header.data() + 1);
+    keyCount = model::readU32(header.data() + 1);
     return true;
 }
 
@@ -99,19 +95,13 @@ bool finiteFloats(const uint8_t* bytes, size_t count) {
 
 }  // namespace
 
-double readFixedPair(const uint8_t* bytes) {
-    const auto whole = static_cast<int32_t>(le32(bytes));
-    const auto fraction = static_cast<int32_t>(le32(bytes + 4));
-    return static_cast<double>(whole) + static_cast<double>(fraction) / 65535.0;
-}
-
 std::vector<uint8_t> loadCameraTrack(const char* path, uint32_t& keyCount, uint8_t& kind) {
     std::vector<uint8_t> track;
     TrackStream stream;
     if (!openTrack(path, stream, keyCount, kind)) return track;
 
     const uint32_t claimed = keyCount;
-    const size_t keyBytes = kind == 0 ? kCameraKeyBytes : kMatrixKeyBytes;
+    const size_t keyBytes = kind == 0 ? model::kCameraKeyBytes : model::kMatrixKeyBytes;
     if (claimed > kMaxCameraKeys) {
         std::fprintf(stderr, "%s: %u keys are more than a camera track may hold (%u)\n", path,
                      static_cast<unsigned>(claimed), static_cast<unsigned>(kMaxCameraKeys));
@@ -163,7 +153,7 @@ std::vector<uint8_t> loadLightTrack(const char* path, uint32_t& keyCount, uint8_
     gzclose(stream.file);
 
     // A trailing partial record is dropped.
-    records.resize(records.size() / kLightRecordBytes * kLightRecordBytes);
+    records.resize(records.size() / model::kLightRecordBytes * model::kLightRecordBytes);
     records.shrink_to_fit();
     if (records.empty()) {
         if (keyCount != 0 && !stream.damaged) {

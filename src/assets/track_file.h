@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "model/track.h"
+
 namespace assets {
 
-constexpr int kCameraKeyBytes = 64;         // CAMERA_TARGET: eight fixed pairs
-constexpr int kMatrixKeyBytes = 56;         // CAMERA_MATRIX: fourteen floats
-constexpr int kLightRecordBytes = 48;       // six fixed pairs
+// Key and record sizes: model/track.h.
 constexpr int kLightStagingBytes = 480000;  // room for 10,000 light records
 // 64 MB of keys; the show's longest track has a few thousand.
 constexpr uint32_t kMaxCameraKeys = 1u << 20;
@@ -26,8 +26,5 @@ std::vector<uint8_t> loadCameraTrack(const char* path, uint32_t& keyCount, uint8
 // header as read; keyCount is 0 when the file cannot be read or holds no whole record. The key
 // count does not size the read: the evaluation must stay within track.size().
 std::vector<uint8_t> loadLightTrack(const char* path, uint32_t& keyCount, uint8_t& kind);
-
-// A fixed pair: signed 32-bit whole part, signed 32-bit fraction; value whole + fraction/65535.
-double readFixedPair(const uint8_t* bytes);
 
 }  // namespace assets

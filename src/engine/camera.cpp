@@ -15,6 +15,22 @@
 
 namespace engine {
 
+using model::CAMERA_MATRIX;
+using model::CAMERA_TARGET;
+using model::Cell;
+using model::CLIP_BOTTOM;
+using model::CLIP_FAR;
+using model::CLIP_LEFT;
+using model::CLIP_NEAR;
+using model::CLIP_RIGHT;
+using model::CLIP_TOP;
+using model::kMaxViewRows;
+using model::Mesh;
+using model::Scene;
+using model::Vec3;
+using model::Vertex;
+using model::View;
+
 namespace {
 
 // Every cell buffer ever handed out. The scenes keep their Views (and copies of them) until the

@@ -5,6 +5,15 @@
 
 namespace engine {
 
+using model::Face;
+using model::Light;
+using model::Mesh;
+using model::MESH_KIND_MASK;
+using model::MESH_TRIANGLES;
+using model::Scene;
+using model::Vec3;
+using model::Vertex;
+
 namespace {
 
 bool isTriangleMesh(const Mesh& mesh) {

@@ -1,13 +1,23 @@
 #include "engine/tracks.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <numbers>
 
-#include "assets/track_file.h"
-
 namespace engine {
+
+using model::CAMERA_MATRIX;
+using model::CAMERA_TARGET;
+using model::kCameraKeyBytes;
+using model::kLightRecordBytes;
+using model::kMatrixKeyBytes;
+using model::Light;
+using model::Mesh;
+using model::readFixedPair;
+using model::readFloat;
+using model::Scene;
+using model::Track;
+using model::View;
 
 namespace {
 
@@ -38,12 +48,6 @@ float blend(double a, double b, long double f) {
     return static_cast<float>(la + (static_cast<long double>(b) - la) * f);
 }
 
-float readFloat(const uint8_t* bytes) {
-    const uint32_t bits = uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
-                          uint32_t(bytes[3]) << 24;
-    return std::bit_cast<float>(bits);
-}
-
 // A stored roll in degrees as a View roll: radians with the quarter turn that makes roll 0
 // an upright picture, reduced by whole turns from above (negative angles are kept).
 float rollRadians(double degrees) {
@@ -54,7 +58,6 @@ float rollRadians(double degrees) {
 }
 
 void evaluateTargetKeys(View& view, const uint8_t* a, const uint8_t* b, long double f) {
-    using assets::readFixedPair;
     view.eye = {blend(readFixedPair(a + 0), readFixedPair(b + 0), f),
                 blend(readFixedPair(a + 8), readFixedPair(b + 8), f),
                 blend(readFixedPair(a + 16), readFixedPair(b + 16), f)};
@@ -93,16 +96,15 @@ uint32_t colourByte(float channel) {
 // them, as far as the scene has lights.
 void evaluateLights(Scene& scene, const Track& track, float t, int stride) {
     if (stride <= 0) return;
-    const size_t records = track.size() / assets::kLightRecordBytes;
+    const size_t records = track.size() / kLightRecordBytes;
     const size_t keyCount = records / size_t(stride);
     if (keyCount == 0) return;
     const KeyPosition at = keyPosition(t, keyCount);
     const size_t lights = std::min(
-        {size_t(stride), size_t(scene.lightCount), scene.lights.size(), size_t(kMaxLights)});
-    using assets::readFixedPair;
+        {size_t(stride), size_t(scene.lightCount), scene.lights.size(), size_t(model::kMaxLights)});
     for (size_t j = 0; j < lights; ++j) {
-        const uint8_t* a = track.data() + (at.i * size_t(stride) + j) * assets::kLightRecordBytes;
-        const uint8_t* b = track.data() + (at.j * size_t(stride) + j) * assets::kLightRecordBytes;
+        const uint8_t* a = track.data() + (at.i * size_t(stride) + j) * kLightRecordBytes;
+        const uint8_t* b = track.data() + (at.j * size_t(stride) + j) * kLightRecordBytes;
         Light& light = scene.lights[j];
         light.position = {blend(readFixedPair(a + 0), readFixedPair(b + 0), at.f),
                           blend(readFixedPair(a + 8), readFixedPair(b + 8), at.f),
@@ -120,17 +122,17 @@ void evaluateLights(Scene& scene, const Track& track, float t, int stride) {
 
 void evaluateCameraTrack(View& view, const Track& track, float t) {
     if (view.cameraKind == CAMERA_TARGET) {
-        const size_t keyCount = track.size() / assets::kCameraKeyBytes;
+        const size_t keyCount = track.size() / kCameraKeyBytes;
         if (keyCount == 0) return;
         const KeyPosition at = keyPosition(t, keyCount);
-        evaluateTargetKeys(view, track.data() + at.i * assets::kCameraKeyBytes,
-                           track.data() + at.j * assets::kCameraKeyBytes, at.f);
+        evaluateTargetKeys(view, track.data() + at.i * kCameraKeyBytes,
+                           track.data() + at.j * kCameraKeyBytes, at.f);
     } else if (view.cameraKind == CAMERA_MATRIX) {
-        const size_t keyCount = track.size() / assets::kMatrixKeyBytes;
+        const size_t keyCount = track.size() / kMatrixKeyBytes;
         if (keyCount == 0) return;
         const KeyPosition at = keyPosition(t, keyCount);
-        evaluateMatrixKeys(view, track.data() + at.i * assets::kMatrixKeyBytes,
-                           track.data() + at.j * assets::kMatrixKeyBytes, at.f);
+        evaluateMatrixKeys(view, track.data() + at.i * kMatrixKeyBytes,
+                           track.data() + at.j * kMatrixKeyBytes, at.f);
     }
 }
 
@@ -138,12 +140,12 @@ void evaluateCameraTrack(View& view, const Track& track, float t) {
 // moves itself still need their flares to follow.
 void evaluateLightTrack(Scene& scene, const Track& track, float t, Mesh& pointMesh) {
     evaluateLights(scene, track, t, scene.lightCount);
-    fillLightPoints(scene, pointMesh);
+    model::fillLightPoints(scene, pointMesh);
 }
 
 void evaluateLightTrack(Scene& scene, const Track& track, float t, Mesh& pointMesh, int n) {
     evaluateLights(scene, track, t, n);
-    fillLightPoints(scene, pointMesh);
+    model::fillLightPoints(scene, pointMesh);
 }
 
 void evaluateLightTrack(Scene& scene, const Track& track, float t) {

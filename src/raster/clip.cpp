@@ -1,7 +1,7 @@
 // Sutherland-Hodgman against one plane of the view volume at a time.
 #include "raster/clip.h"
 
-#include "engine/scene.h"
+#include "model/scene.h"
 
 namespace raster {
 
@@ -11,12 +11,12 @@ uint32_t outcode(float x, float y, float z) {
     // Written as negated tests, as the transform writes them: a point that is not a number
     // fails every test and lies outside every plane, so it is cut away rather than drawn.
     uint32_t flags = 0;
-    if (!(x <= z)) flags |= engine::CLIP_RIGHT;
-    if (!(x >= -z)) flags |= engine::CLIP_LEFT;
-    if (!(y <= z)) flags |= engine::CLIP_BOTTOM;
-    if (!(y >= -z)) flags |= engine::CLIP_TOP;
-    if (!(z >= 1.0f)) flags |= engine::CLIP_NEAR;
-    if (!(z <= 2048.0f)) flags |= engine::CLIP_FAR;
+    if (!(x <= z)) flags |= model::CLIP_RIGHT;
+    if (!(x >= -z)) flags |= model::CLIP_LEFT;
+    if (!(y <= z)) flags |= model::CLIP_BOTTOM;
+    if (!(y >= -z)) flags |= model::CLIP_TOP;
+    if (!(z >= 1.0f)) flags |= model::CLIP_NEAR;
+    if (!(z <= 2048.0f)) flags |= model::CLIP_FAR;
     return flags;
 }
 
@@ -27,15 +27,15 @@ double crossing(uint32_t plane, const ClipVertex& s, const ClipVertex& r) {
     const double sx = s.x, sy = s.y, sz = s.z;
     const double rx = r.x, ry = r.y, rz = r.z;
     switch (plane) {
-        case engine::CLIP_RIGHT:
+        case model::CLIP_RIGHT:
             return (sx - sz) / ((sx - sz) - (rx - rz));
-        case engine::CLIP_LEFT:
+        case model::CLIP_LEFT:
             return -(sx + sz) / ((rx + rz) - (sx + sz));
-        case engine::CLIP_BOTTOM:
+        case model::CLIP_BOTTOM:
             return (sy - sz) / ((sy - sz) - (ry - rz));
-        case engine::CLIP_TOP:
+        case model::CLIP_TOP:
             return -(sy + sz) / ((ry + rz) - (sy + sz));
-        case engine::CLIP_NEAR:
+        case model::CLIP_NEAR:
             return (1.0 - sz) / (rz - sz);
         default:
             return (2048.0 - sz) / (rz - sz);

@@ -6,15 +6,15 @@
 
 namespace raster {
 
-void gatherLights(const engine::Scene& scene, LightSet& lights) {
+void gatherLights(const model::Scene& scene, LightSet& lights) {
     const int count = static_cast<int>(std::min<size_t>(
-        {scene.lightCount, scene.lights.size(), static_cast<size_t>(engine::kMaxLights)}));
+        {scene.lightCount, scene.lights.size(), static_cast<size_t>(model::kMaxLights)}));
     lights.count = count;
     lights.padded = (count + LightSet::kLanes - 1) / LightSet::kLanes * LightSet::kLanes;
     lights.scale = scene.lightScale;
     bool finite = true;
     for (int i = 0; i < count; ++i) {
-        const engine::Light& light = scene.lights[i];
+        const model::Light& light = scene.lights[i];
         lights.x[i] = light.position.x;
         lights.y[i] = light.position.y;
         lights.z[i] = light.position.z;
@@ -37,7 +37,7 @@ namespace scalar {
 
 namespace {
 
-void lightCorner(const LightSet& lights, engine::Vertex& vertex) {
+void lightCorner(const LightSet& lights, model::Vertex& vertex) {
     const double px = vertex.position.x, py = vertex.position.y, pz = vertex.position.z;
     const double nx = vertex.normal.x, ny = vertex.normal.y, nz = vertex.normal.z;
     double r = 0.0, g = 0.0, b = 0.0;
@@ -64,7 +64,7 @@ void lightCorner(const LightSet& lights, engine::Vertex& vertex) {
 
 }  // namespace
 
-void lightCorners(const LightSet& lights, engine::Vertex& a, engine::Vertex& b, engine::Vertex& c) {
+void lightCorners(const LightSet& lights, model::Vertex& a, model::Vertex& b, model::Vertex& c) {
     lightCorner(lights, a);
     lightCorner(lights, b);
     lightCorner(lights, c);

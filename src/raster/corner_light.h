@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/vector_forms.h"
-#include "engine/scene.h"
+#include "model/scene.h"
 
 namespace raster {
 
@@ -18,7 +18,7 @@ namespace raster {
 // lights must not move until the pass has lit its corners.
 struct LightSet {
     static constexpr int kLanes = 4;  // the widest form takes four lights at a time
-    static constexpr int kRoom = engine::kMaxLights + kLanes;
+    static constexpr int kRoom = model::kMaxLights + kLanes;
     int count;   // the scene's lights
     int padded;  // count rounded up to whole lanes
     double scale;
@@ -32,7 +32,7 @@ struct LightSet {
     alignas(32) double colour[kRoom][4];  // r, g, b, 0
 };
 
-void gatherLights(const engine::Scene& scene, LightSet& lights);
+void gatherLights(const model::Scene& scene, LightSet& lights);
 
 // The reciprocal distance from a vertex to each light, rounded to a float as the lighting rounds
 // it, kept for one pass: a vertex that several drawn faces share (three or four on average in the
@@ -67,7 +67,7 @@ void beginPass(DistanceCache& cache, size_t slots, const LightSet& lights);
 
 // A corner to light: its vertex and the vertex's slot.
 struct LitCorner {
-    engine::Vertex* vertex;
+    model::Vertex* vertex;
     uint32_t slot;
 };
 
@@ -75,7 +75,7 @@ struct LitCorner {
 // three corners one after the other with engine::accumulateVertexLight's own arithmetic and
 // keeps no distances.
 namespace scalar {
-void lightCorners(const LightSet& lights, engine::Vertex& a, engine::Vertex& b, engine::Vertex& c);
+void lightCorners(const LightSet& lights, model::Vertex& a, model::Vertex& b, model::Vertex& c);
 }
 namespace sse2 {
 void lightCorners(const LightSet& lights, DistanceCache& cache, LitCorner a, LitCorner b,

@@ -30,7 +30,7 @@ LOCKSTEP_AVX2 const float* distancesOf(const LightSet& lights, DistanceCache& ca
     bool missing;
     float* inverse = distanceRow(cache, corner.slot, missing);
     if (missing) {
-        const engine::Vertex& vertex = *corner.vertex;
+        const model::Vertex& vertex = *corner.vertex;
         const __m256d px = _mm256_set1_pd(vertex.position.x);
         const __m256d py = _mm256_set1_pd(vertex.position.y);
         const __m256d pz = _mm256_set1_pd(vertex.position.z);
@@ -47,7 +47,7 @@ LOCKSTEP_AVX2 const float* distancesOf(const LightSet& lights, DistanceCache& ca
 // The weights of four lights (from `i` on) at a corner, +0 where a light does not shine: behind
 // the surface or in its plane, on the light itself, or a cosine that rounds to nothing. With a
 // reciprocal that is positive or 0, a positive cosine says all of it.
-LOCKSTEP_AVX2 inline __m256d weigh(const LightSet& lights, int i, const engine::Vertex& vertex,
+LOCKSTEP_AVX2 inline __m256d weigh(const LightSet& lights, int i, const model::Vertex& vertex,
                                    const float* kept) {
     const __m256d zero = _mm256_setzero_pd();
     const __m256d lx =

@@ -27,7 +27,7 @@ const float* distancesOf(const LightSet& lights, DistanceCache& cache, LitCorner
     bool missing;
     float* inverse = distanceRow(cache, corner.slot, missing);
     if (missing) {
-        const engine::Vertex& vertex = *corner.vertex;
+        const model::Vertex& vertex = *corner.vertex;
         const __m128d px = _mm_set1_pd(vertex.position.x);
         const __m128d py = _mm_set1_pd(vertex.position.y);
         const __m128d pz = _mm_set1_pd(vertex.position.z);
@@ -46,7 +46,7 @@ const float* distancesOf(const LightSet& lights, DistanceCache& cache, LitCorner
 // where the light does not shine: behind the surface or in its plane, on the light itself, or
 // a cosine that rounds to nothing. With a reciprocal that is positive or 0, a positive cosine
 // says all of it.
-inline __m128d weigh(const LightSet& lights, int i, const engine::Vertex& vertex,
+inline __m128d weigh(const LightSet& lights, int i, const model::Vertex& vertex,
                      const float* kept) {
     const __m128d zero = _mm_setzero_pd();
     const __m128d lx = _mm_sub_pd(_mm_load_pd(lights.x + i), _mm_set1_pd(vertex.position.x));

@@ -13,12 +13,12 @@ namespace raster {
 
 namespace {
 
-using engine::Face;
-using engine::Mesh;
-using engine::RenderEntry;
-using engine::Scene;
-using engine::Vertex;
-using engine::View;
+using model::Face;
+using model::Mesh;
+using model::RenderEntry;
+using model::Scene;
+using model::Vertex;
+using model::View;
 
 // Working storage of the pass, reused for every face: the two clip polygons and the projected
 // corners of the last clipped face.
@@ -28,11 +28,11 @@ Vertex projected[kMaxClipVertices];
 // vertices to them, and each mesh's first vertex slot in that cache.
 LightSet passLights;
 DistanceCache passDistances;
-uint32_t firstSlot[engine::kMaxMeshes + 1];
+uint32_t firstSlot[model::kMaxMeshes + 1];
 
 // The planes in the order faces are cut against them.
-constexpr uint32_t kClipOrder[] = {engine::CLIP_RIGHT, engine::CLIP_BOTTOM, engine::CLIP_LEFT,
-                                   engine::CLIP_TOP,   engine::CLIP_NEAR,   engine::CLIP_FAR};
+constexpr uint32_t kClipOrder[] = {model::CLIP_RIGHT, model::CLIP_BOTTOM, model::CLIP_LEFT,
+                                   model::CLIP_TOP,   model::CLIP_NEAR,   model::CLIP_FAR};
 
 constexpr int kSortBits = 12;  // keys run from 2 to 4096; bit 12 and up play no part
 constexpr int kSortDigitBits = 6;
@@ -40,7 +40,7 @@ constexpr int kSortDigits = 1 << kSortDigitBits;
 constexpr uint32_t kSortDigitMask = kSortDigits - 1;
 
 inline uint16_t meshKind(const Mesh& mesh) {
-    return mesh.flags & engine::MESH_KIND_MASK;
+    return mesh.flags & model::MESH_KIND_MASK;
 }
 
 // The counts a mesh claims, held to the arrays it really has.
@@ -69,7 +69,7 @@ Face* faceOf(Scene& scene, uint32_t id, Mesh*& mesh) {
 }
 
 void fillFace(View& view, Vertex& a, Vertex& b, Vertex& c, bool textured,
-              const assets::Material* material) {
+              const model::Material* material) {
     // A textured face without a material has nothing to map; fillTexturedTriangle itself falls
     // back for a material whose texture is missing.
     if (textured && material != nullptr) {
@@ -113,7 +113,7 @@ void drawFace(View& view, Mesh& mesh, uint32_t meshSlot, Face& face) {
     Vertex& a = mesh.vertices[face.a];
     Vertex& b = mesh.vertices[face.b];
     Vertex& c = mesh.vertices[face.c];
-    if ((mesh.flags & engine::MESH_SMOOTH) == 0) {
+    if ((mesh.flags & model::MESH_SMOOTH) == 0) {
         // Flat shading: the corners are lit with the face's own normal.
         a.normal = face.normal;
         b.normal = face.normal;
@@ -125,7 +125,7 @@ void drawFace(View& view, Mesh& mesh, uint32_t meshSlot, Face& face) {
     lightCorners(passLights, passDistances, {&a, base + face.a}, {&b, base + face.b},
                  {&c, base + face.c});
 
-    const bool textured = (mesh.flags & engine::MESH_TEXTURED) != 0;
+    const bool textured = (mesh.flags & model::MESH_TEXTURED) != 0;
     clipUnion = a.clipFlags | b.clipFlags | c.clipFlags;
     if (clipUnion == 0) {
         fillFace(view, a, b, c, textured, face.material);
@@ -176,7 +176,7 @@ int32_t truncate32(double v) {
 void buildRenderList(Scene& scene, const View& view) {
     scene.renderCount = 0;
     // Faces beyond the list's room are dropped: better a missing face than a write past it.
-    const size_t capacity = std::min<size_t>(scene.renderList.size(), engine::kMaxRenderEntries);
+    const size_t capacity = std::min<size_t>(scene.renderList.size(), model::kMaxRenderEntries);
     RenderEntry* list = scene.renderList.data();
     size_t count = 0;
     const size_t meshCount = std::min<size_t>(scene.meshCount, scene.meshes.size());
@@ -185,7 +185,7 @@ void buildRenderList(Scene& scene, const View& view) {
         const size_t faceCount = faceCountOf(mesh);
         const uint32_t meshId = static_cast<uint32_t>(m) << 16;
         switch (meshKind(mesh)) {
-            case engine::MESH_TRIANGLES:
+            case model::MESH_TRIANGLES:
                 for (size_t i = 0; i < faceCount && count < capacity; ++i) {
                     const Face& face = mesh.faces[i];
                     if (!faceInMesh(mesh, face)) continue;
@@ -208,7 +208,7 @@ void buildRenderList(Scene& scene, const View& view) {
                     list[count++] = {key, meshId | static_cast<uint32_t>(i)};
                 }
                 break;
-            case engine::MESH_LIGHTPOINTS:
+            case model::MESH_LIGHTPOINTS:
                 for (size_t i = 0; i < faceCount && count < capacity; ++i) {
                     const Face& face = mesh.faces[i];
                     if (face.a >= vertexCountOf(mesh)) continue;
@@ -253,7 +253,7 @@ void drawScene(Scene& scene, View& view) {
     sortRenderList(scene);
     gatherLights(scene, passLights);
     const size_t meshCount = std::min<size_t>(
-        {scene.meshCount, scene.meshes.size(), static_cast<size_t>(engine::kMaxMeshes)});
+        {scene.meshCount, scene.meshes.size(), static_cast<size_t>(model::kMaxMeshes)});
     uint32_t slots = 0;
     for (size_t m = 0; m < meshCount; ++m) {
         firstSlot[m] = slots;
@@ -264,10 +264,10 @@ void drawScene(Scene& scene, View& view) {
         std::min<size_t>({scene.renderCount, scene.renderList.size(), scene.renderScratch.size()});
 
     // Light point i stands for the i-th enabled light.
-    int32_t enabledLights[engine::kMaxLights];
+    int32_t enabledLights[model::kMaxLights];
     uint32_t enabledCount = 0;
     const size_t lightCount =
-        std::min<size_t>({scene.lightCount, scene.lights.size(), engine::kMaxLights});
+        std::min<size_t>({scene.lightCount, scene.lights.size(), model::kMaxLights});
     for (size_t i = 0; i < lightCount; ++i) {
         if (scene.lights[i].enabled != 0) enabledLights[enabledCount++] = static_cast<int32_t>(i);
     }
@@ -276,7 +276,7 @@ void drawScene(Scene& scene, View& view) {
     for (size_t n = 0; n < count; ++n) {
         Mesh* mesh;
         Face* face = faceOf(scene, scene.renderList[n].id, mesh);
-        if (face == nullptr || meshKind(*mesh) != engine::MESH_TRIANGLES) continue;
+        if (face == nullptr || meshKind(*mesh) != model::MESH_TRIANGLES) continue;
         if (face->material != nullptr && face->material->transparency == 50) continue;
         drawFace(view, *mesh, scene.renderList[n].id >> 16, *face);
     }
@@ -287,12 +287,12 @@ void drawScene(Scene& scene, View& view) {
         Face* face = faceOf(scene, id, mesh);
         if (face == nullptr) continue;
         switch (meshKind(*mesh)) {
-            case engine::MESH_TRIANGLES:
+            case model::MESH_TRIANGLES:
                 if (face->material != nullptr && face->material->transparency == 50) {
                     drawFace(view, *mesh, id >> 16, *face);
                 }
                 break;
-            case engine::MESH_LIGHTPOINTS:
+            case model::MESH_LIGHTPOINTS:
                 drawLightPoint(scene, view, *mesh, *face, id & 0xFFFFu, enabledLights,
                                enabledCount);
                 break;

@@ -20,10 +20,10 @@ uint32_t depthValue(float z) {
     return static_cast<uint32_t>(fix16(32767.0f / z));
 }
 
-bool clipSpanRows(const engine::View& view, EdgeRecord& left, EdgeRecord& right, int32_t& y,
+bool clipSpanRows(const model::View& view, EdgeRecord& left, EdgeRecord& right, int32_t& y,
                   int32_t& rows) {
     if (rows <= 0 || view.width <= 0) return false;
-    const int64_t height = std::min(view.height, static_cast<int32_t>(engine::kMaxViewRows));
+    const int64_t height = std::min(view.height, static_cast<int32_t>(model::kMaxViewRows));
     int64_t first = y;
     int64_t end = first + rows;
     if (end > height) end = height;
@@ -42,15 +42,15 @@ bool clipSpanRows(const engine::View& view, EdgeRecord& left, EdgeRecord& right,
     return true;
 }
 
-void orderByRow(engine::Vertex& a, engine::Vertex& b, engine::Vertex& c, engine::Vertex*& top,
-                engine::Vertex*& middle, engine::Vertex*& bottom) {
-    for (engine::Vertex* v : {&a, &b, &c}) {
+void orderByRow(model::Vertex& a, model::Vertex& b, model::Vertex& c, model::Vertex*& top,
+                model::Vertex*& middle, model::Vertex*& bottom) {
+    for (model::Vertex* v : {&a, &b, &c}) {
         v->pixelX = ceil16(fix16(v->screenX));
         v->pixelY = ceil16(fix16(v->screenY));
     }
-    engine::Vertex* t = &a;
-    engine::Vertex* m = &b;
-    engine::Vertex* l = &c;
+    model::Vertex* t = &a;
+    model::Vertex* m = &b;
+    model::Vertex* l = &c;
     // Rows inside the view are never negative, so a signed compare orders them as an unsigned
     // one would; it also keeps rows above the view in their place.
     if (m->pixelY < t->pixelY) std::swap(t, m);

@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "base/vector_forms.h"
-#include "engine/camera.h"
-#include "engine/scene.h"
+#include "model/scene.h"
+#include "model/view.h"
 
 namespace raster {
 
@@ -82,25 +82,25 @@ inline float clampChannel(float c) {
 // with columns. The draw pass keeps every vertex inside the view, so for its triangles none of
 // this changes a pixel; for any other triangle it draws exactly the part that a larger buffer
 // would show, and never writes outside the buffer.
-bool clipSpanRows(const engine::View& view, EdgeRecord& left, EdgeRecord& right, int32_t& y,
+bool clipSpanRows(const model::View& view, EdgeRecord& left, EdgeRecord& right, int32_t& y,
                   int32_t& rows);
 
 // Gouraud spans: `rows` rows from pixel row y between the left and right records, with the
 // per-pixel steps dr, dg, db, dq (16.16). Both records are advanced row by row.
-void spanGouraud(engine::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y, int32_t rows,
+void spanGouraud(model::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y, int32_t rows,
                  int32_t dr, int32_t dg, int32_t db, int32_t dq);
-void spanGouraudAverage(engine::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y,
+void spanGouraudAverage(model::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y,
                         int32_t rows, int32_t dr, int32_t dg, int32_t db, int32_t dq);
 
 // Textured spans: as above with the texel steps du, dv (16.16; the 8-bit integer part wraps)
 // and a 256 x 256 plane of palette indices.
-void spanTextured(engine::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y, int32_t rows,
+void spanTextured(model::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y, int32_t rows,
                   int32_t dr, int32_t dg, int32_t db, int32_t du, int32_t dv, int32_t dq,
                   const uint8_t* texels, const uint32_t* palette);
-void spanTexturedAdd(engine::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y,
+void spanTexturedAdd(model::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y,
                      int32_t rows, int32_t dr, int32_t dg, int32_t db, int32_t du, int32_t dv,
                      int32_t dq, const uint8_t* texels, const uint32_t* palette);
-void spanTexturedKeyed(engine::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y,
+void spanTexturedKeyed(model::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y,
                        int32_t rows, int32_t dr, int32_t dg, int32_t db, int32_t du, int32_t dv,
                        int32_t dq, const uint8_t* texels, const uint32_t* palette);
 
@@ -140,8 +140,8 @@ struct Corner {
 
 // Writes pixelX, pixelY of the three vertices and returns them ordered top, middle, bottom by
 // pixel row (equal rows keep their order).
-void orderByRow(engine::Vertex& a, engine::Vertex& b, engine::Vertex& c, engine::Vertex*& top,
-                engine::Vertex*& middle, engine::Vertex*& bottom);
+void orderByRow(model::Vertex& a, model::Vertex& b, model::Vertex& c, model::Vertex*& top,
+                model::Vertex*& middle, model::Vertex*& bottom);
 
 // What a triangle's set-up hands to its spans: the per-pixel steps (16.16), and for each half
 // with pixel rows, its first row, its row count and both edge records at that row.

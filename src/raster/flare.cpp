@@ -40,14 +40,14 @@ inline uint32_t screenBlend(uint32_t old, uint32_t c) {
 
 }  // namespace
 
-void spanFlare(int32_t columns, int32_t rows, engine::Cell* destination, const uint8_t* plane,
+void spanFlare(int32_t columns, int32_t rows, model::Cell* destination, const uint8_t* plane,
                uint32_t source, uint32_t fu, uint32_t du, uint32_t fv, uint32_t dv, int32_t stride,
                const uint32_t* ramp) {
     uint32_t v = fv;
     for (; rows > 0; --rows, destination += stride) {
         uint32_t u = fu;
         uint32_t offset = source;
-        engine::Cell* cell = destination;
+        model::Cell* cell = destination;
         for (int32_t n = columns; n > 0; --n, ++cell) {
             cell->colour = screenBlend(cell->colour, ramp[plane[offset & 0xFFFFu]]);
             u += du;
@@ -60,13 +60,13 @@ void spanFlare(int32_t columns, int32_t rows, engine::Cell* destination, const u
     }
 }
 
-void drawFlare(engine::View& view, const uint8_t* pixels, int32_t cx, int32_t cy, float s,
+void drawFlare(model::View& view, const uint8_t* pixels, int32_t cx, int32_t cy, float s,
                uint32_t colour, uint32_t depth) {
     if (pixels == nullptr || view.cells == nullptr) return;
     // Placement works in 64 bits so that no centre or size can overflow it; for every flare
     // that fits 32 bits the results are the same.
     const int64_t width = view.width;
-    const int64_t height = std::min(view.height, static_cast<int32_t>(engine::kMaxViewRows));
+    const int64_t height = std::min(view.height, static_cast<int32_t>(model::kMaxViewRows));
     if (width <= 0 || height <= 0) return;
 
     // The whole flare hides behind anything nearer at its centre. A centre off the view has
@@ -129,7 +129,7 @@ void drawFlare(engine::View& view, const uint8_t* pixels, int32_t cx, int32_t cy
     rows = std::min(rows, height - top);
     if (columns <= 0 || rows <= 0) return;
 
-    engine::Cell* destination = view.cells + top * width + left;
+    model::Cell* destination = view.cells + top * width + left;
     spanFlare(static_cast<int32_t>(columns), static_cast<int32_t>(rows), destination, pixels,
               source, fu, du, fv, dv, static_cast<int32_t>(width), ramp);
 }

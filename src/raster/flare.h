@@ -2,7 +2,7 @@
 // Light flares: a square of the 256 x 256 flare image, tinted and screen-blended onto the cells.
 #include <cstdint>
 
-#include "engine/camera.h"
+#include "model/view.h"
 
 namespace raster {
 
@@ -16,7 +16,7 @@ uint32_t buildFlareRamp(uint32_t colour, uint32_t* ramp);
 // the flare image. The source walks plane from byte offset source in 8.8 steps: fu and fv are
 // the start fractions, du and dv the steps per cell and per row. Offsets are taken modulo the
 // 64 KB plane, so no step pattern can read outside it.
-void spanFlare(int32_t columns, int32_t rows, engine::Cell* destination, const uint8_t* plane,
+void spanFlare(int32_t columns, int32_t rows, model::Cell* destination, const uint8_t* plane,
                uint32_t source, uint32_t fu, uint32_t du, uint32_t fv, uint32_t dv, int32_t stride,
                const uint32_t* ramp);
 

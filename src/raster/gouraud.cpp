@@ -18,12 +18,12 @@ inline uint32_t averageColour(uint32_t a, uint32_t b) {
 }
 
 template <bool kAverage>
-void spanRows(engine::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y, int32_t rows,
+void spanRows(model::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y, int32_t rows,
               int32_t dr, int32_t dg, int32_t db, int32_t dq) {
     if (!clipSpanRows(view, left, right, y, rows)) return;
     const int32_t width = view.width;
     const uint32_t depthStep = static_cast<uint32_t>(dq);
-    engine::Cell* row = view.rows[y];
+    model::Cell* row = view.rows[y];
     for (; rows > 0; --rows, row += width) {
         SpanColumns span;
         if (spanColumns(left.x, right.x, width, span)) {
@@ -32,8 +32,8 @@ void spanRows(engine::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y
             int32_t g = wrapAdd(left.g, wrapMul(dg, skip));
             int32_t b = wrapAdd(left.b, wrapMul(db, skip));
             uint32_t q = static_cast<uint32_t>(left.q) + depthStep * skip;
-            engine::Cell* cell = row + span.x0;
-            engine::Cell* const end = row + span.x1;
+            model::Cell* cell = row + span.x0;
+            model::Cell* const end = row + span.x1;
             for (; cell != end; ++cell, r = wrapAdd(r, dr), g = wrapAdd(g, dg), b = wrapAdd(b, db),
                                         q += depthStep) {
                 if (q < cell->depth) continue;  // nearer pixels win; ties go to the later one
@@ -52,7 +52,7 @@ void spanRows(engine::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y
     }
 }
 
-Corner gouraudCorner(const engine::Vertex& v, const assets::Material* material) {
+Corner gouraudCorner(const model::Vertex& v, const model::Material* material) {
     float r = v.light.x;
     float g = v.light.y;
     float b = v.light.z;
@@ -77,21 +77,21 @@ Corner gouraudCorner(const engine::Vertex& v, const assets::Material* material) 
 
 }  // namespace
 
-void spanGouraud(engine::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y, int32_t rows,
+void spanGouraud(model::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y, int32_t rows,
                  int32_t dr, int32_t dg, int32_t db, int32_t dq) {
     spanRows<false>(view, left, right, y, rows, dr, dg, db, dq);
 }
 
-void spanGouraudAverage(engine::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y,
+void spanGouraudAverage(model::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y,
                         int32_t rows, int32_t dr, int32_t dg, int32_t db, int32_t dq) {
     spanRows<true>(view, left, right, y, rows, dr, dg, db, dq);
 }
 
-void fillGouraudTriangle(engine::View& view, engine::Vertex& a, engine::Vertex& b,
-                         engine::Vertex& c, const assets::Material* material) {
-    engine::Vertex* top;
-    engine::Vertex* middle;
-    engine::Vertex* bottom;
+void fillGouraudTriangle(model::View& view, model::Vertex& a, model::Vertex& b, model::Vertex& c,
+                         const model::Material* material) {
+    model::Vertex* top;
+    model::Vertex* middle;
+    model::Vertex* bottom;
     orderByRow(a, b, c, top, middle, bottom);
     const Corner t = gouraudCorner(*top, material);
     const Corner m = gouraudCorner(*middle, material);

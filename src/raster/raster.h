@@ -3,9 +3,9 @@
 // presentView. Working storage is module-level and not reentrant.
 #include <cstdint>
 
-#include "assets/material.h"
-#include "engine/camera.h"
-#include "engine/scene.h"
+#include "model/material.h"
+#include "model/scene.h"
+#include "model/view.h"
 
 namespace raster {
 
@@ -16,14 +16,14 @@ extern const uint8_t* flarePixels;
 // Float to signed 16.16: trunc(v * 65536) for -32768 < v < 32768, otherwise 0x7FFF0000.
 int32_t fix16(float v);
 
-void buildRenderList(engine::Scene& scene, const engine::View& view);
-void drawScene(engine::Scene& scene, engine::View& view);
+void buildRenderList(model::Scene& scene, const model::View& view);
+void drawScene(model::Scene& scene, model::View& view);
 
-void fillGouraudTriangle(engine::View& view, engine::Vertex& a, engine::Vertex& b,
-                         engine::Vertex& c, const assets::Material* material);
-void fillTexturedTriangle(engine::View& view, engine::Vertex& a, engine::Vertex& b,
-                          engine::Vertex& c, const assets::Material& material);
-void drawFlare(engine::View& view, const uint8_t* pixels, int32_t cx, int32_t cy, float s,
+void fillGouraudTriangle(model::View& view, model::Vertex& a, model::Vertex& b, model::Vertex& c,
+                         const model::Material* material);
+void fillTexturedTriangle(model::View& view, model::Vertex& a, model::Vertex& b, model::Vertex& c,
+                          const model::Material& material);
+void drawFlare(model::View& view, const uint8_t* pixels, int32_t cx, int32_t cy, float s,
                uint32_t colour, uint32_t depth);
 
 }  // namespace raster

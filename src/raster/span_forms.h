@@ -10,25 +10,25 @@
 namespace raster {
 
 namespace scalar {
-void spanTextured(engine::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y, int32_t rows,
+void spanTextured(model::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y, int32_t rows,
                   int32_t dr, int32_t dg, int32_t db, int32_t du, int32_t dv, int32_t dq,
                   const uint8_t* texels, const uint32_t* palette);
-void spanTexturedAdd(engine::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y,
+void spanTexturedAdd(model::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y,
                      int32_t rows, int32_t dr, int32_t dg, int32_t db, int32_t du, int32_t dv,
                      int32_t dq, const uint8_t* texels, const uint32_t* palette);
-void spanTexturedKeyed(engine::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y,
+void spanTexturedKeyed(model::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y,
                        int32_t rows, int32_t dr, int32_t dg, int32_t db, int32_t du, int32_t dv,
                        int32_t dq, const uint8_t* texels, const uint32_t* palette);
 }  // namespace scalar
 
 namespace avx2 {
-void spanTextured(engine::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y, int32_t rows,
+void spanTextured(model::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y, int32_t rows,
                   int32_t dr, int32_t dg, int32_t db, int32_t du, int32_t dv, int32_t dq,
                   const uint8_t* texels, const uint32_t* palette);
-void spanTexturedAdd(engine::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y,
+void spanTexturedAdd(model::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y,
                      int32_t rows, int32_t dr, int32_t dg, int32_t db, int32_t du, int32_t dv,
                      int32_t dq, const uint8_t* texels, const uint32_t* palette);
-void spanTexturedKeyed(engine::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y,
+void spanTexturedKeyed(model::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y,
                        int32_t rows, int32_t dr, int32_t dg, int32_t db, int32_t du, int32_t dv,
                        int32_t dq, const uint8_t* texels, const uint32_t* palette);
 }  // namespace avx2

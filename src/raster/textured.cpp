@@ -25,7 +25,7 @@ inline uint32_t addSaturate(uint32_t a, uint32_t b) {
 }
 
 template <TexelOp kOp>
-void spanRows(engine::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y, int32_t rows,
+void spanRows(model::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y, int32_t rows,
               int32_t dr, int32_t dg, int32_t db, int32_t du, int32_t dv, int32_t dq,
               const uint8_t* texels, const uint32_t* palette) {
     if (!clipSpanRows(view, left, right, y, rows)) return;
@@ -38,7 +38,7 @@ void spanRows(engine::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y
     const uint32_t gStep = static_cast<uint32_t>(dg);
     const uint32_t bStep = static_cast<uint32_t>(db);
     const uint32_t qStep = static_cast<uint32_t>(dq);
-    engine::Cell* row = view.rows[y];
+    model::Cell* row = view.rows[y];
     for (; rows > 0; --rows, row += width) {
         SpanColumns span;
         if (spanColumns(left.x, right.x, width, span)) {
@@ -49,8 +49,8 @@ void spanRows(engine::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y
             uint32_t g = static_cast<uint32_t>(left.g) + gStep * skip;
             uint32_t b = static_cast<uint32_t>(left.b) + bStep * skip;
             uint32_t q = static_cast<uint32_t>(left.q) + qStep * skip;
-            engine::Cell* cell = row + span.x0;
-            engine::Cell* const end = row + span.x1;
+            model::Cell* cell = row + span.x0;
+            model::Cell* const end = row + span.x1;
             for (; cell != end;
                  ++cell, u += uStep, v += vStep, r += rStep, g += gStep, b += bStep, q += qStep) {
                 // The keyed fill ignores depth; the others skip a hidden pixel before any
@@ -78,20 +78,20 @@ void spanRows(engine::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y
 
 }  // namespace
 
-void spanTextured(engine::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y, int32_t rows,
+void spanTextured(model::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y, int32_t rows,
                   int32_t dr, int32_t dg, int32_t db, int32_t du, int32_t dv, int32_t dq,
                   const uint8_t* texels, const uint32_t* palette) {
     spanRows<TexelOp::kReplace>(view, left, right, y, rows, dr, dg, db, du, dv, dq, texels,
                                 palette);
 }
 
-void spanTexturedAdd(engine::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y,
+void spanTexturedAdd(model::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y,
                      int32_t rows, int32_t dr, int32_t dg, int32_t db, int32_t du, int32_t dv,
                      int32_t dq, const uint8_t* texels, const uint32_t* palette) {
     spanRows<TexelOp::kAdd>(view, left, right, y, rows, dr, dg, db, du, dv, dq, texels, palette);
 }
 
-void spanTexturedKeyed(engine::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y,
+void spanTexturedKeyed(model::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y,
                        int32_t rows, int32_t dr, int32_t dg, int32_t db, int32_t du, int32_t dv,
                        int32_t dq, const uint8_t* texels, const uint32_t* palette) {
     spanRows<TexelOp::kKeyed>(view, left, right, y, rows, dr, dg, db, du, dv, dq, texels, palette);
@@ -101,7 +101,7 @@ void spanTexturedKeyed(engine::View& view, EdgeRecord& left, EdgeRecord& right, 
 
 namespace {
 
-Corner texturedCorner(const engine::Vertex& v, const assets::Material& material) {
+Corner texturedCorner(const model::Vertex& v, const model::Material& material) {
     Corner c;
     c.y = v.screenY;
     c.a[kX] = v.screenX;
@@ -116,7 +116,7 @@ Corner texturedCorner(const engine::Vertex& v, const assets::Material& material)
     return c;
 }
 
-using SpanTextured = void (*)(engine::View&, EdgeRecord&, EdgeRecord&, int32_t, int32_t, int32_t,
+using SpanTextured = void (*)(model::View&, EdgeRecord&, EdgeRecord&, int32_t, int32_t, int32_t,
                               int32_t, int32_t, int32_t, int32_t, int32_t, const uint8_t*,
                               const uint32_t*);
 
@@ -129,8 +129,8 @@ struct TexturedForms {
 // the spans read whole aligned words of it.
 const uint8_t* plainTexels() {
     struct Plane {
-        alignas(64) uint8_t texels[assets::kTextureSlotBytes];
-        Plane() { std::fill_n(texels, assets::kTextureSlotBytes, uint8_t{1}); }
+        alignas(64) uint8_t texels[model::kTextureSlotBytes];
+        Plane() { std::fill_n(texels, model::kTextureSlotBytes, uint8_t{1}); }
     };
     static const Plane plane;
     return plane.texels;
@@ -138,7 +138,7 @@ const uint8_t* plainTexels() {
 
 // A material colour (1.0 = full) as a palette word 0x00RRGGBB, each channel rounded to the
 // nearest of 0 to 255; out-of-range values and NaN end at the limits (NaN as 0).
-uint32_t colourWord(const assets::Colour& colour) {
+uint32_t colourWord(const model::Colour& colour) {
     const auto channel = [](float value) -> uint32_t {
         if (!(value > 0.0f)) return 0;
         if (value >= 1.0f) return 255;
@@ -159,29 +159,29 @@ const TexturedForms& texturedForms() {
 
 }  // namespace
 
-void spanTextured(engine::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y, int32_t rows,
+void spanTextured(model::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y, int32_t rows,
                   int32_t dr, int32_t dg, int32_t db, int32_t du, int32_t dv, int32_t dq,
                   const uint8_t* texels, const uint32_t* palette) {
     texturedForms().replace(view, left, right, y, rows, dr, dg, db, du, dv, dq, texels, palette);
 }
 
-void spanTexturedAdd(engine::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y,
+void spanTexturedAdd(model::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y,
                      int32_t rows, int32_t dr, int32_t dg, int32_t db, int32_t du, int32_t dv,
                      int32_t dq, const uint8_t* texels, const uint32_t* palette) {
     texturedForms().add(view, left, right, y, rows, dr, dg, db, du, dv, dq, texels, palette);
 }
 
-void spanTexturedKeyed(engine::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y,
+void spanTexturedKeyed(model::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y,
                        int32_t rows, int32_t dr, int32_t dg, int32_t db, int32_t du, int32_t dv,
                        int32_t dq, const uint8_t* texels, const uint32_t* palette) {
     texturedForms().keyed(view, left, right, y, rows, dr, dg, db, du, dv, dq, texels, palette);
 }
 
-void fillTexturedTriangle(engine::View& view, engine::Vertex& a, engine::Vertex& b,
-                          engine::Vertex& c, const assets::Material& material) {
-    engine::Vertex* top;
-    engine::Vertex* middle;
-    engine::Vertex* bottom;
+void fillTexturedTriangle(model::View& view, model::Vertex& a, model::Vertex& b, model::Vertex& c,
+                          const model::Material& material) {
+    model::Vertex* top;
+    model::Vertex* middle;
+    model::Vertex* bottom;
     orderByRow(a, b, c, top, middle, bottom);
 
     const TexturedForms& forms = texturedForms();

@@ -63,7 +63,7 @@ struct Cells {
     __m256i depth, colour;
 };
 
-LOCKSTEP_AVX2 inline Cells loadCells(const engine::Cell* a, const engine::Cell* b, __m256i low,
+LOCKSTEP_AVX2 inline Cells loadCells(const model::Cell* a, const model::Cell* b, __m256i low,
                                      __m256i high) {
     const __m256 first =
         _mm256_castsi256_ps(_mm256_maskload_epi64(reinterpret_cast<const long long*>(a), low));
@@ -75,8 +75,8 @@ LOCKSTEP_AVX2 inline Cells loadCells(const engine::Cell* a, const engine::Cell* 
 }
 
 // The cells of the lanes of `draw` set to these depths and colours.
-LOCKSTEP_AVX2 inline void storeCells(engine::Cell* a, engine::Cell* b, __m256i depth,
-                                     __m256i colour, __m256i draw) {
+LOCKSTEP_AVX2 inline void storeCells(model::Cell* a, model::Cell* b, __m256i depth, __m256i colour,
+                                     __m256i draw) {
     _mm256_maskstore_epi64(reinterpret_cast<long long*>(a), _mm256_unpacklo_epi32(draw, draw),
                            _mm256_unpacklo_epi32(depth, colour));
     _mm256_maskstore_epi64(reinterpret_cast<long long*>(b), _mm256_unpackhi_epi32(draw, draw),
@@ -86,7 +86,7 @@ LOCKSTEP_AVX2 inline void storeCells(engine::Cell* a, engine::Cell* b, __m256i d
 // The colour words alone of the cells of the lanes of `draw`, their depth words untouched: the
 // keyed op neither tests nor writes depth, so it needs no old cell and stores 32-bit words under
 // a mask of the odd (colour) words of the drawn cells.
-LOCKSTEP_AVX2 inline void storeColours(engine::Cell* a, engine::Cell* b, __m256i colour,
+LOCKSTEP_AVX2 inline void storeColours(model::Cell* a, model::Cell* b, __m256i colour,
                                        __m256i draw) {
     const __m256i zero = _mm256_setzero_si256();
     _mm256_maskstore_epi32(reinterpret_cast<int*>(a), _mm256_unpacklo_epi32(zero, draw),
@@ -125,9 +125,8 @@ LOCKSTEP_AVX2 inline __m256i pairLanes(uint32_t step, __m256i rowStep, __m256i r
 // Draws one group of eight lanes: cells `a` (lanes 0 1 4 5) and `b` (lanes 2 3 6 7), four
 // each, only those of `inSpan` read and written.
 template <TexelOp kOp>
-LOCKSTEP_AVX2 inline void drawGroup(engine::Cell* a, engine::Cell* b, __m256i inSpan,
-                                    const Lanes& at, const int* texelWords,
-                                    const int* paletteWords) {
+LOCKSTEP_AVX2 inline void drawGroup(model::Cell* a, model::Cell* b, __m256i inSpan, const Lanes& at,
+                                    const int* texelWords, const int* paletteWords) {
     // The depth-tested ops need the old cells; the keyed op writes colour words over them.
     Cells old{};
     if constexpr (kOp != TexelOp::kKeyed) {
@@ -173,7 +172,7 @@ LOCKSTEP_AVX2 inline void drawGroup(engine::Cell* a, engine::Cell* b, __m256i in
 }
 
 template <TexelOp kOp>
-LOCKSTEP_AVX2 void spanRows(engine::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y,
+LOCKSTEP_AVX2 void spanRows(model::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y,
                             int32_t rows, int32_t dr, int32_t dg, int32_t db, int32_t du,
                             int32_t dv, int32_t dq, const uint8_t* texels,
                             const uint32_t* palette) {
@@ -216,7 +215,7 @@ LOCKSTEP_AVX2 void spanRows(engine::View& view, EdgeRecord& left, EdgeRecord& ri
                   _mm256_add_epi32(splat(static_cast<uint32_t>(l.b)), offsets.b),
                   _mm256_add_epi32(splat(static_cast<uint32_t>(l.q)), offsets.q)};
 
-    engine::Cell* row = view.rows[y];
+    model::Cell* row = view.rows[y];
     for (int32_t done = 0; done < rows;) {
         SpanColumns span;
         const int32_t count = spanColumns(l.x, rEdge.x, width, span) ? span.x1 - span.x0 : 0;
@@ -263,7 +262,7 @@ LOCKSTEP_AVX2 void spanRows(engine::View& view, EdgeRecord& left, EdgeRecord& ri
                 at.b = _mm256_add_epi32(at.b, splat(bStep * skip));
                 at.q = _mm256_add_epi32(at.q, splat(qStep * skip));
             }
-            engine::Cell* cell = row + span.x0;
+            model::Cell* cell = row + span.x0;
             for (int32_t remaining = count; remaining > 0; remaining -= 8, cell += 8) {
                 // Lanes past the span's end are neither read nor written.
                 const __m256i inSpan =
@@ -289,20 +288,20 @@ LOCKSTEP_AVX2 void spanRows(engine::View& view, EdgeRecord& left, EdgeRecord& ri
 
 }  // namespace
 
-void spanTextured(engine::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y, int32_t rows,
+void spanTextured(model::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y, int32_t rows,
                   int32_t dr, int32_t dg, int32_t db, int32_t du, int32_t dv, int32_t dq,
                   const uint8_t* texels, const uint32_t* palette) {
     spanRows<TexelOp::kReplace>(view, left, right, y, rows, dr, dg, db, du, dv, dq, texels,
                                 palette);
 }
 
-void spanTexturedAdd(engine::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y,
+void spanTexturedAdd(model::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y,
                      int32_t rows, int32_t dr, int32_t dg, int32_t db, int32_t du, int32_t dv,
                      int32_t dq, const uint8_t* texels, const uint32_t* palette) {
     spanRows<TexelOp::kAdd>(view, left, right, y, rows, dr, dg, db, du, dv, dq, texels, palette);
 }
 
-void spanTexturedKeyed(engine::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y,
+void spanTexturedKeyed(model::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y,
                        int32_t rows, int32_t dr, int32_t dg, int32_t db, int32_t du, int32_t dv,
                        int32_t dq, const uint8_t* texels, const uint32_t* palette) {
     spanRows<TexelOp::kKeyed>(view, left, right, y, rows, dr, dg, db, du, dv, dq, texels, palette);
@@ -314,17 +313,17 @@ void spanTexturedKeyed(engine::View& view, EdgeRecord& left, EdgeRecord& right, 
 
 // Without AVX2 the forms are never chosen; they fall back to the scalar ones.
 namespace raster::avx2 {
-void spanTextured(engine::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y, int32_t rows,
+void spanTextured(model::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y, int32_t rows,
                   int32_t dr, int32_t dg, int32_t db, int32_t du, int32_t dv, int32_t dq,
                   const uint8_t* texels, const uint32_t* palette) {
     scalar::spanTextured(view, left, right, y, rows, dr, dg, db, du, dv, dq, texels, palette);
 }
-void spanTexturedAdd(engine::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y,
+void spanTexturedAdd(model::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y,
                      int32_t rows, int32_t dr, int32_t dg, int32_t db, int32_t du, int32_t dv,
                      int32_t dq, const uint8_t* texels, const uint32_t* palette) {
     scalar::spanTexturedAdd(view, left, right, y, rows, dr, dg, db, du, dv, dq, texels, palette);
 }
-void spanTexturedKeyed(engine::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y,
+void spanTexturedKeyed(model::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y,
                        int32_t rows, int32_t dr, int32_t dg, int32_t db, int32_t du, int32_t dv,
                        int32_t dq, const uint8_t* texels, const uint32_t* palette) {
     scalar::spanTexturedKeyed(view, left, right, y, rows, dr, dg, db, du, dv, dq, texels, palette);

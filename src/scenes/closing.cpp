@@ -20,14 +20,14 @@ namespace {
 constexpr int kSize = 256;
 const char* const kFiles[kSteps] = {"k1.png", "k2.png", "otvorene.png"};
 
-assets::Material* openingMaterial() {
+model::Material* openingMaterial() {
     if (stage.scene.materialCount <= kOpeningMaterial) return nullptr;
     return &stage.scene.materials[kOpeningMaterial];
 }
 
 }  // namespace
 
-bool replaceTexture(assets::Material& material, const assets::Image& picture) {
+bool replaceTexture(model::Material& material, const assets::Image& picture) {
     const uint8_t* plane = bytePlane(picture, kSize, kSize);
     if (plane == nullptr || material.texels == nullptr) return false;
     if (picture.palette.size() == 256) {
@@ -45,7 +45,7 @@ void tick(const Openings& openings) {
     for (int step = 0; step < kSteps; ++step) {
         if (n - kStart > kStepAfter[step] && !state.opened[step]) {
             const assets::Image& picture = *openings.frames[step];
-            assets::Material* material = openingMaterial();
+            model::Material* material = openingMaterial();
             if (material == nullptr) {
                 if (step == 0 && stage.scene.materialCount > 0) {
                     std::fprintf(stderr, "koniec.3ds: %u materials, not 13; nothing opens\n",

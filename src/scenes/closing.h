@@ -35,7 +35,7 @@ struct Openings {
 void tick(const Openings& openings);
 // Copies a 256 x 256 8-bit picture (palette, or grey as a grey ramp) into the material; false,
 // changing nothing, for a picture of another form.
-bool replaceTexture(assets::Material& material, const assets::Image& picture);
+bool replaceTexture(model::Material& material, const assets::Image& picture);
 float trackTime();
 void drawFrame(uint32_t* pixels);
 

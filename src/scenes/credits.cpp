@@ -39,7 +39,7 @@ void setUpCredits() {
     s3d::loadTracks(stage, "creditz.3pz", "creditz.3lz");
     s3d::loadModel(stage, "creditz.3ds");
     if (stage.scene.meshCount > kSmoothMesh) {
-        stage.scene.meshes[kSmoothMesh].flags |= engine::MESH_SMOOTH;
+        stage.scene.meshes[kSmoothMesh].flags |= model::MESH_SMOOTH;
     } else if (stage.scene.meshCount > 0) {
         std::fprintf(stderr, "creditz.3ds: %u meshes, not 5; all of them stay flat-shaded\n",
                      unsigned(stage.scene.meshCount));

@@ -29,13 +29,13 @@ constexpr LightColour kColours[kLights] = {
     {0.03f, 0.02f, 0.02f},    {0.0f, 0.03f, 0.03f},  {0.02f, 0.02f, 0.01f},
 };
 
-engine::Light* light(int i) {
+model::Light* light(int i) {
     const int slot = state.firstLight + i;
     return slot < stage.scene.lightCount ? &stage.scene.lights[slot] : nullptr;
 }
 
 void place(int i, double x, double y, double z) {
-    if (engine::Light* l = light(i)) {
+    if (model::Light* l = light(i)) {
         l->position = {static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)};
     }
 }
@@ -51,7 +51,7 @@ void endFade(uint32_t now) {
     const uint64_t drop = a * 109 / 150;
     // A frame drawn well past the end tick would take the scale below 0: it stays dark.
     stage.scene.lightScale = static_cast<float>(drop < 110 ? 110 - drop : 0);
-    if (engine::Light* l = light(0)) {
+    if (model::Light* l = light(0)) {
         const double ad = static_cast<double>(a);
         const float rg = static_cast<float>(0.095 - ad * 0.07 / 150.0);
         l->colour = {rg, rg, static_cast<float>(0.145 - ad * 0.1 / 150.0)};
@@ -81,7 +81,7 @@ float fold(float x) {
     return x;
 }
 
-void foldEye(engine::Vec3& eye, const engine::Vec3& forward) {
+void foldEye(model::Vec3& eye, const model::Vec3& forward) {
     eye.x = fold(eye.x);
     eye.y = fold(eye.y);
     eye.z = fold(eye.z);
@@ -90,7 +90,7 @@ void foldEye(engine::Vec3& eye, const engine::Vec3& forward) {
     eye.z = stepBack(eye.z, forward.z);
 }
 
-void placeLights(const engine::Vec3& p, const engine::Vec3& d, float t) {
+void placeLights(const model::Vec3& p, const model::Vec3& d, float t) {
     const double e = 1e-6;
     const double f = double(t) * 0.5 * kPi;
     const double px = p.x, py = p.y, pz = p.z;
@@ -114,7 +114,7 @@ float trackTime() {
 }
 
 void drawFrame(uint32_t* pixels) {
-    engine::View& view = stage.view;
+    model::View& view = stage.view;
     const uint32_t now = driver::currentTick();
     if (now > kFadeFrom) endFade(now);
     const float t = trackTime();
@@ -140,7 +140,7 @@ void setUpLattice() {
     s3d::computeNormals(stage.scene);
     // The seven lights follow the file's own, if it has any, and the frame moves only these.
     state.firstLight = stage.scene.lightCount;
-    for (const auto& c : kColours) engine::addLight(stage.scene, 0, 0, 0, c.r, c.g, c.b);
+    for (const auto& c : kColours) model::addLight(stage.scene, 0, 0, 0, c.r, c.g, c.b);
     s3d::buildView(stage, stage.kind);
     stage.scene.lightScale = kRestScale;
     stage.ready = true;

@@ -4,7 +4,7 @@
 // wide, and every sync event of the music flashes the lighting.
 #include <cstdint>
 
-#include "engine/scene.h"
+#include "model/scene.h"
 #include "scenes/scene3d.h"
 
 namespace scenes::lattice {
@@ -37,9 +37,9 @@ float fieldScale(float t);
 float fold(float x);
 // The whole fold of the camera: the cell, then one cell and a half back against the way the
 // view mostly points, so that the lattice ahead always has depth.
-void foldEye(engine::Vec3& eye, const engine::Vec3& forward);
+void foldEye(model::Vec3& eye, const model::Vec3& forward);
 // Places the seven lights around the camera at eye p, forward d, track time t.
-void placeLights(const engine::Vec3& p, const engine::Vec3& d, float t);
+void placeLights(const model::Vec3& p, const model::Vec3& d, float t);
 float trackTime();
 void drawFrame(uint32_t* pixels);
 

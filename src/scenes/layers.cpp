@@ -36,13 +36,13 @@ constexpr PlaneSpec kPlanes[kLayers] = {
     {-700.0f, 2, false}, {-675.0f, 6, true}, {-650.0f, 3, true},
 };
 
-assets::Material* layerMaterial(int k) {
+model::Material* layerMaterial(int k) {
     return k < stage.scene.materialCount ? &stage.scene.materials[k] : nullptr;
 }
 
 }  // namespace
 
-uint8_t keyLayer(assets::Material& material) {
+uint8_t keyLayer(model::Material& material) {
     material.transparency = 100;
     uint8_t key = 0;
     for (int i = 0; i < 256; ++i) {
@@ -56,7 +56,7 @@ uint8_t keyLayer(assets::Material& material) {
     if (material.texels != nullptr && key != 0) {
         uint8_t* texel = material.texels;
         const int count =
-            std::min(material.textureWidth * material.textureHeight, assets::kTextureSlotBytes);
+            std::min(material.textureWidth * material.textureHeight, model::kTextureSlotBytes);
         for (int i = 0; i < count; ++i) {
             if (texel[i] == key) {
                 texel[i] = 0;
@@ -68,18 +68,18 @@ uint8_t keyLayer(assets::Material& material) {
     return key;
 }
 
-void addPlane(float y, assets::Material* material, bool right) {
-    engine::Mesh* mesh = engine::addMesh(stage.scene, kPlaneVertices, kPlaneFaces);
+void addPlane(float y, model::Material* material, bool right) {
+    model::Mesh* mesh = model::addMesh(stage.scene, kPlaneVertices, kPlaneFaces);
     if (mesh == nullptr) return;
-    mesh->flags = engine::MESH_TEXTURED;
+    mesh->flags = model::MESH_TEXTURED;
     const double hx = static_cast<float>(double(y) * std::tan(std::numbers::pi / 6.0));
     const double hb = static_cast<float>(double(y) * std::tan(std::numbers::pi / 8.0));
     const double o = right ? 1.0 : 0.0;
     for (int k = 0; k < kPlaneVertices; ++k) {
         const int r = k / kGrid;
         const int c = k % kGrid;
-        engine::Vertex& v = mesh->vertices[k];
-        v = engine::Vertex{};
+        model::Vertex& v = mesh->vertices[k];
+        v = model::Vertex{};
         const float z = static_cast<float>(hx + (c + o) * (-0.4 * hx));
         v.position = {static_cast<float>(hb + r * (-0.5 * hb)), y, z};
         v.u = static_cast<float>((double(z) - hx - o * (-0.4 * hx)) / (-1.6 * hx));
@@ -88,10 +88,10 @@ void addPlane(float y, assets::Material* material, bool right) {
     }
     for (int q = 0; q < kPlaneFaces / 2; ++q) {
         const int b = (q >> 2) * kGrid + (q & 3);
-        engine::Face& f0 = mesh->faces[2 * q];
-        engine::Face& f1 = mesh->faces[2 * q + 1];
-        f0 = engine::Face{};
-        f1 = engine::Face{};
+        model::Face& f0 = mesh->faces[2 * q];
+        model::Face& f1 = mesh->faces[2 * q + 1];
+        f0 = model::Face{};
+        f1 = model::Face{};
         f0.a = uint16_t(b), f0.b = uint16_t(b + 1), f0.c = uint16_t(b + kGrid);
         f1.a = uint16_t(b + 1), f1.b = uint16_t(b + kGrid + 1), f1.c = uint16_t(b + kGrid);
         f0.material = material;
@@ -100,7 +100,7 @@ void addPlane(float y, assets::Material* material, bool right) {
 }
 
 void drawLayer(uint32_t* pixels, int k) {
-    const assets::Material* material = layerMaterial(k);
+    const model::Material* material = layerMaterial(k);
     if (material == nullptr || material->texels == nullptr) return;
     const int d = k < kFirstRightLayer ? 0 : kRightColumn;
     const uint8_t* texel = material->texels;
@@ -118,7 +118,7 @@ float trackTime() {
 }
 
 void drawFrame(uint32_t* pixels) {
-    engine::View& view = stage.view;
+    model::View& view = stage.view;
     const double t = trackTime();
     const auto along = [t](float from, float to) {
         return static_cast<float>(from + (double(to) - from) * t * 0.001);
@@ -127,7 +127,7 @@ void drawFrame(uint32_t* pixels) {
                 along(kStartEye.z, kEndEye.z)};
     if (state.light >= 0 && state.light < stage.scene.lightCount) {
         // Just ahead along last frame's view direction.
-        const engine::Vec3& d = view.axisZ;
+        const model::Vec3& d = view.axisZ;
         stage.scene.lights[state.light].position = {static_cast<float>(view.eye.x + 0.1 * d.x),
                                                     static_cast<float>(view.eye.y + 0.1 * d.y),
                                                     static_cast<float>(view.eye.z + 0.1 * d.z)};
@@ -149,7 +149,7 @@ void setUpLayers() {
     }
     for (int k = 0; k < layerCount; ++k) keyLayer(stage.scene.materials[k]);
     // Past the file's own lights, if it has any: the frame moves only this one.
-    state.light = engine::addLight(stage.scene, 80.0f, 250.0f, 80.0f, 10.62f, 10.62f, 10.62f)
+    state.light = model::addLight(stage.scene, 80.0f, 250.0f, 80.0f, 10.62f, 10.62f, 10.62f)
                       ? stage.scene.lightCount - 1
                       : -1;
     for (const PlaneSpec& plane : kPlanes) {
@@ -159,8 +159,8 @@ void setUpLayers() {
     }
     s3d::computeNormals(stage.scene);
 
-    engine::View& view = stage.view;
-    engine::initView(view, engine::CAMERA_TARGET, base::kFrameWidth, base::kFrameHeight);
+    model::View& view = stage.view;
+    engine::initView(view, model::CAMERA_TARGET, base::kFrameWidth, base::kFrameHeight);
     view.eye = kStartEye;
     view.target = {1.0f, -851.0f, 1.0f};
     view.roll = 0.0001f;

@@ -1,6 +1,6 @@
 // The exit-time clean-up: every 3D scene's Scene is released once more, whether or not its
 // entry released it already (a released Scene is empty, so the second release frees nothing).
-#include "engine/scene.h"
+#include "model/scene.h"
 #include "scenes/cave.h"
 #include "scenes/closing.h"
 #include "scenes/credits.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "assets/load3ds.h"
-#include "assets/material.h"
+#include "assets/textures.h"
 #include "assets/track_file.h"
 #include "base/frame.h"
 #include "engine/lighting.h"
@@ -12,7 +12,7 @@
 namespace scenes::s3d {
 
 void loadModel(Stage& stage, const char* meshFile) {
-    engine::initScene(stage.scene);
+    model::initScene(stage.scene);
     stage.pointMesh = -1;
     assets::load3ds(stage.scene, meshFile);
     assets::bindTextures(stage.scene);
@@ -22,10 +22,10 @@ void loadTracks(Stage& stage, const char* cameraFile, const char* lightFile, Lig
     stage.lightTrack.clear();
     stage.kind = 0;
     stage.cameraTrack = assets::loadCameraTrack(cameraFile, stage.keyCount, stage.kind);
-    if (lightFile == nullptr || stage.kind != engine::CAMERA_TARGET) return;
+    if (lightFile == nullptr || stage.kind != model::CAMERA_TARGET) return;
     uint32_t keyCount = 0;
     uint8_t kind = 0;
-    engine::Track track = assets::loadLightTrack(lightFile, keyCount, kind);
+    model::Track track = assets::loadLightTrack(lightFile, keyCount, kind);
     if (track.empty()) return;
     if (kind != stage.kind) {
         std::fprintf(stderr,
@@ -38,22 +38,22 @@ void loadTracks(Stage& stage, const char* cameraFile, const char* lightFile, Lig
 }
 
 void addLightPoints(Stage& stage) {
-    engine::Scene& scene = stage.scene;
-    engine::Mesh* mesh = engine::addMesh(scene, engine::countActiveLights(scene));
+    model::Scene& scene = stage.scene;
+    model::Mesh* mesh = model::addMesh(scene, model::countActiveLights(scene));
     if (mesh == nullptr) return;
-    mesh->flags = engine::MESH_LIGHTPOINTS;
-    engine::fillLightPoints(scene, *mesh);
+    mesh->flags = model::MESH_LIGHTPOINTS;
+    model::fillLightPoints(scene, *mesh);
     stage.pointMesh = scene.meshCount - 1;
 }
 
-void computeNormals(engine::Scene& scene) {
+void computeNormals(model::Scene& scene) {
     engine::computeFaceNormals(scene);
     engine::computeVertexNormals(scene);
     engine::computeFaceCentres(scene);
 }
 
 void buildView(Stage& stage, int32_t kind) {
-    engine::View& view = stage.view;
+    model::View& view = stage.view;
     engine::initView(view, kind, base::kFrameWidth, base::kFrameHeight);
     view.eye = kStartEye;
     view.offsetYaw = 0.0f;
@@ -83,7 +83,7 @@ long double trackTime(long double T, uint32_t trackLength, uint32_t duration, do
 
 void evaluateTracks(Stage& stage, float t) {
     engine::evaluateCameraTrack(stage.view, stage.cameraTrack, t);
-    if (stage.view.cameraKind != engine::CAMERA_TARGET) return;
+    if (stage.view.cameraKind != model::CAMERA_TARGET) return;
     if (stage.pointMesh >= 0 && stage.pointMesh < stage.scene.meshCount) {
         engine::evaluateLightTrack(stage.scene, stage.lightTrack, t,
                                    stage.scene.meshes[stage.pointMesh]);
@@ -92,7 +92,7 @@ void evaluateTracks(Stage& stage, float t) {
     }
 }
 
-void renderView(engine::Scene& scene, engine::View& view, uint32_t* pixels) {
+void renderView(model::Scene& scene, model::View& view, uint32_t* pixels) {
     engine::updateCamera(view);
     engine::transformScene(scene, view);
     raster::buildRenderList(scene, view);
@@ -107,7 +107,7 @@ void standardFrame(Stage& stage, float t, uint32_t* pixels) {
 
 void release(Stage& stage) {
     engine::destroyView(stage.view);
-    engine::releaseScene(stage.scene);
+    model::releaseScene(stage.scene);
     stage.pointMesh = -1;
     stage.ready = false;
 }

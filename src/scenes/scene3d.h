@@ -7,14 +7,14 @@
 
 #include "driver/sceneloop.h"
 #include "engine/camera.h"
-#include "engine/scene.h"
 #include "engine/tracks.h"
+#include "model/scene.h"
 
 namespace scenes::s3d {
 
 // The standard camera written into a fly-through's View after it is built; the camera track
 // overwrites eye (and target and roll) every frame, so an empty track holds these.
-constexpr engine::Vec3 kStartEye = {1.5f, 2.3f, 4.5f};
+constexpr model::Vec3 kStartEye = {1.5f, 2.3f, 4.5f};
 constexpr float kFovX = 1.0471976f;  // pi/3
 constexpr float kFovY = 0.7853982f;  // pi/4
 // The same two angles at full double precision, for the scenes that scale them every frame.
@@ -22,10 +22,10 @@ constexpr double kFovXExact = 1.0471975511965976;
 constexpr double kFovYExact = 0.7853981633974483;
 
 struct Stage {
-    engine::Scene scene;
-    engine::View view;
-    engine::Track cameraTrack;
-    engine::Track lightTrack;  // empty when not read (matrix camera, missing or refused file)
+    model::Scene scene;
+    model::View view;
+    model::Track cameraTrack;
+    model::Track lightTrack;   // empty when not read (matrix camera, missing or refused file)
     uint32_t keyCount = 0;     // from the track headers, as the set-up leaves it
     uint8_t kind = 0;          // the camera kind byte the View is built for
     int pointMesh = -1;        // slot of the light-point mesh, -1 when the scene has none
@@ -50,7 +50,7 @@ void loadTracks(Stage& stage, const char* cameraFile, const char* lightFile,
 // The light-point mesh: one vertex and face per enabled light, filled from the lights.
 void addLightPoints(Stage& stage);
 // Face normals, vertex normals and face centres, in that order.
-void computeNormals(engine::Scene& scene);
+void computeNormals(model::Scene& scene);
 // initView for 320 x 240 and the standard camera.
 void buildView(Stage& stage, int32_t kind);
 // keyCount less the keys the track time never reaches, never below 0 (a short or missing track
@@ -69,7 +69,7 @@ long double limitTrackTime(long double t, uint32_t trackLength, double margin);
 // light track (refreshing the light points when the scene has them).
 void evaluateTracks(Stage& stage, float t);
 // Steps 4 to 8: camera axes, transform, render list, draw pass, and the picture into pixels.
-void renderView(engine::Scene& scene, engine::View& view, uint32_t* pixels);
+void renderView(model::Scene& scene, model::View& view, uint32_t* pixels);
 // The whole standard 3D frame at track time t.
 void standardFrame(Stage& stage, float t, uint32_t* pixels);
 // destroyView and releaseScene; harmless when repeated.

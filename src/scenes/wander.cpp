@@ -56,13 +56,13 @@ uint32_t channelByte(float value) {
 }
 
 // The scene light a record drives, or nullptr when the set-up could not add it.
-engine::Light* drivenLight(int i) {
+model::Light* drivenLight(int i) {
     if (i >= addedLights) return nullptr;
     return &stage.scene.lights[stage.scene.lightCount - 1 - i];
 }
 
 void setColour(int i, const Wanderer& w) {
-    engine::Light* light = drivenLight(i);
+    model::Light* light = drivenLight(i);
     if (light == nullptr) return;
     light->colour = {w.red, w.green, w.blue};
     stage.scene.lightColours[stage.scene.lightCount - 1 - i] =
@@ -105,7 +105,7 @@ void updateWanderers() {
         const double period = w.period;
         const float r =
             static_cast<float>(100.0 + w.swing * std::fabs(std::sin(kPi * phase / (2.0 * period))));
-        engine::Light* light = drivenLight(i);
+        model::Light* light = drivenLight(i);
         if (light == nullptr) continue;
         const double bobAngle = kPi * phase / period;
         const double bob =
@@ -134,7 +134,7 @@ void drawFrame(uint32_t* pixels) {
     stage.view.fovX = static_cast<float>(s3d::kFovXExact * zoom);
     stage.view.fovY = static_cast<float>(s3d::kFovYExact * zoom);
     engine::evaluateCameraTrack(stage.view, stage.cameraTrack, t);
-    if (stage.view.cameraKind == engine::CAMERA_TARGET && stage.pointMesh >= 0) {
+    if (stage.view.cameraKind == model::CAMERA_TARGET && stage.pointMesh >= 0) {
         // The track holds only the file's lights; the wandering ones follow it in `lights`.
         engine::evaluateLightTrack(stage.scene, stage.lightTrack, t,
                                    stage.scene.meshes[stage.pointMesh],
@@ -154,7 +154,7 @@ void setUpWander() {
     s3d::loadModel(stage, "ambient.3ds");
     addedLights = 0;
     for (int i = 0; i < kWanderers; ++i) {
-        if (engine::addLight(stage.scene, 0, 0, 0, 0.06f, 0.06f, 0.06f) != nullptr) ++addedLights;
+        if (model::addLight(stage.scene, 0, 0, 0, 0.06f, 0.06f, 0.06f) != nullptr) ++addedLights;
     }
     s3d::addLightPoints(stage);
     stage.trackLength = s3d::trackLengthOf(stage.keyCount, 1);

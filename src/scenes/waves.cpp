@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "assets/material.h"
 #include "base/frame.h"
 #include "driver/images.h"
+#include "model/material.h"
 #include "raster/raster.h"
 #include "scenes/picture_forms.h"
 #include "scenes/scenes.h"
@@ -41,31 +41,31 @@ constexpr Plane kUpper = {0.0f, 0, 3.0f};
 const uint8_t* greetings = nullptr;  // 256 bytes per row, greetingsRows rows
 uint32_t greetingsRows = 0;
 
-assets::Material* materialOf(int index) {
+model::Material* materialOf(int index) {
     return index < stage.scene.materialCount ? &stage.scene.materials[index] : nullptr;
 }
 
 int addPlane(const Plane& plane) {
-    engine::Mesh* mesh = engine::addMesh(stage.scene, kGridVertices, kGridFaces);
+    model::Mesh* mesh = model::addMesh(stage.scene, kGridVertices, kGridFaces);
     if (mesh == nullptr) return -1;
-    mesh->flags = engine::MESH_TEXTURED | engine::MESH_SMOOTH;
+    mesh->flags = model::MESH_TEXTURED | model::MESH_SMOOTH;
     const double s = plane.scale;
     for (int k = 0; k < kGridVertices; ++k) {
-        engine::Vertex& v = mesh->vertices[k];
-        v = engine::Vertex{};
+        model::Vertex& v = mesh->vertices[k];
+        v = model::Vertex{};
         const int r = k / kColumns;
         const int c = k % kColumns;
         v.position = {static_cast<float>(40 * r), plane.base, static_cast<float>(40 * c)};
         v.u = static_cast<float>(s * (double(v.position.z) / 800.0));
         v.v = static_cast<float>(1.0 - s * (double(v.position.x) / 600.0));
     }
-    assets::Material* material = materialOf(plane.material);
+    model::Material* material = materialOf(plane.material);
     for (int q = 0; q < kGridFaces / 2; ++q) {
         const int b = q + q / (kColumns - 1);
-        engine::Face& f0 = mesh->faces[2 * q];
-        engine::Face& f1 = mesh->faces[2 * q + 1];
-        f0 = engine::Face{};
-        f1 = engine::Face{};
+        model::Face& f0 = mesh->faces[2 * q];
+        model::Face& f1 = mesh->faces[2 * q + 1];
+        f0 = model::Face{};
+        f1 = model::Face{};
         f0.a = uint16_t(b), f0.b = uint16_t(b + 1), f0.c = uint16_t(b + kColumns);
         f1.a = uint16_t(b + 1), f1.b = uint16_t(b + kColumns + 1), f1.c = uint16_t(b + kColumns);
         f0.material = material;
@@ -88,7 +88,7 @@ void fillGrid(uint32_t grid[kColumns][kRows], uint8_t p0, uint8_t p1) {
 
 void placeGrid(int meshSlot, const uint32_t grid[kColumns][kRows], double scale, double offset) {
     if (meshSlot < 0) return;
-    engine::Vertex* v = stage.scene.meshes[meshSlot].vertices.data();
+    model::Vertex* v = stage.scene.meshes[meshSlot].vertices.data();
     for (int k = 0; k < kGridVertices; ++k) {
         v[k].position.y = static_cast<float>(grid[k % kColumns][k / kColumns] * scale + offset);
     }
@@ -96,14 +96,14 @@ void placeGrid(int meshSlot, const uint32_t grid[kColumns][kRows], double scale,
 
 void driftUpper() {
     if (state.upperMesh < 0) return;
-    for (engine::Vertex& v : stage.scene.meshes[state.upperMesh].vertices) {
+    for (model::Vertex& v : stage.scene.meshes[state.upperMesh].vertices) {
         v.u = static_cast<float>(v.u - kDriftU);
         v.v = static_cast<float>(v.v - kDriftV);
     }
 }
 
 void showWindow(uint32_t L) {
-    assets::Material* material = materialOf(kLower.material);
+    model::Material* material = materialOf(kLower.material);
     if (greetings == nullptr || material == nullptr || material->texels == nullptr) return;
     const uint32_t row = windowRow(greetingsRows, L);
     std::memcpy(material->texels, greetings + size_t(row) * kHeightSize,
@@ -196,7 +196,7 @@ void setUpWaves() {
         bytePlane(greets, greets.width, greets.height) != nullptr) {
         greetings = greets.pixels.data();
         greetingsRows = uint32_t(greets.height);
-        if (assets::Material* material = materialOf(kLower.material)) {
+        if (model::Material* material = materialOf(kLower.material)) {
             if (greets.palette.size() == 256) {
                 std::copy(greets.palette.begin(), greets.palette.end(), material->palette);
             }
@@ -206,11 +206,11 @@ void setUpWaves() {
                           "the lower plane keeps its own texture");
     }
 
-    engine::addLight(stage.scene, 400.0f, 250.0f, 320.0f, 0.62f, 0.62f, 0.62f);
-    engine::addLight(stage.scene, 400.0f, -250.0f, 320.0f, 0.09f, 0.09f, 0.09f);
+    model::addLight(stage.scene, 400.0f, 250.0f, 320.0f, 0.62f, 0.62f, 0.62f);
+    model::addLight(stage.scene, 400.0f, -250.0f, 320.0f, 0.09f, 0.09f, 0.09f);
 
-    engine::initView(stage.view, engine::CAMERA_MATRIX, base::kFrameWidth, base::kFrameHeight);
-    engine::View& view = stage.view;
+    engine::initView(stage.view, model::CAMERA_MATRIX, base::kFrameWidth, base::kFrameHeight);
+    model::View& view = stage.view;
     view.eye = {274.55f, 300.44f, 385.7f};
     view.offsetYaw = view.offsetPitch = view.offsetRoll = 0.0f;
     view.fovX = s3d::kFovX;

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "assets/material.h"
-#include "engine/scene.h"
+#include "model/material.h"
+#include "model/scene.h"
 #include "support/model_fixtures.h"
 #include "support/special_files.h"
 
@@ -23,8 +23,8 @@ using fixtures::ScratchDir;
 
 class Load3ds : public ::testing::Test {
 protected:
-    void SetUp() override { engine::initScene(scene); }
-    void TearDown() override { engine::releaseScene(scene); }
+    void SetUp() override { model::initScene(scene); }
+    void TearDown() override { model::releaseScene(scene); }
 
     int load(const std::vector<uint8_t>& bytes, std::string* printed = nullptr) {
         path = dir.file("model.3ds");
@@ -38,7 +38,7 @@ protected:
 
     ScratchDir dir;
     std::string path;
-    engine::Scene scene;
+    model::Scene scene;
 };
 
 // A room with a textured floor and a plain wall, two lamps (one off) and a camera.
@@ -74,7 +74,7 @@ ModelDesc roomModel() {
 TEST_F(Load3ds, ReadsMaterialsAsTheFileDescribesThem) {
     ASSERT_EQ(load(fixtures::modelBytes(roomModel())), 0);
     ASSERT_EQ(scene.materialCount, 3);
-    const assets::Material& floor = scene.materials[0];
+    const model::Material& floor = scene.materials[0];
     EXPECT_EQ(floor.name, "floor");
     EXPECT_EQ(floor.colour.r, 0.99609375f);
     EXPECT_EQ(floor.colour.g, 0.5f);
@@ -84,7 +84,7 @@ TEST_F(Load3ds, ReadsMaterialsAsTheFileDescribesThem) {
     EXPECT_EQ(floor.transparency, 50);
     EXPECT_EQ(floor.texels, nullptr) << "textures are bound later";
 
-    const assets::Material& wall = scene.materials[1];
+    const model::Material& wall = scene.materials[1];
     EXPECT_EQ(wall.colour.r, 1.0f) << "no diffuse chunk: full white";
     EXPECT_EQ(wall.colour.b, 1.0f);
     EXPECT_EQ(wall.textured, 0);
@@ -99,8 +99,8 @@ TEST_F(Load3ds, ReadsMeshesWithGroupsAndMapping) {
     ASSERT_EQ(load(fixtures::modelBytes(roomModel())), 0);
     ASSERT_EQ(scene.meshCount, 2) << "the object with points but no faces adds nothing";
 
-    const engine::Mesh& floor = scene.meshes[0];
-    EXPECT_EQ(floor.flags, engine::MESH_TEXTURED);
+    const model::Mesh& floor = scene.meshes[0];
+    EXPECT_EQ(floor.flags, model::MESH_TEXTURED);
     ASSERT_EQ(floor.vertexCount, 4);
     ASSERT_EQ(floor.faceCount, 4);
     EXPECT_EQ(floor.vertices[2].position.x, 10.0f);
@@ -114,7 +114,7 @@ TEST_F(Load3ds, ReadsMeshesWithGroupsAndMapping) {
 
     struct {
         int face;
-        const assets::Material* want;
+        const model::Material* want;
         const char* why;
     } const groups[] = {
         {0, &scene.materials[0], "the first material of a shared name"},
@@ -124,7 +124,7 @@ TEST_F(Load3ds, ReadsMeshesWithGroupsAndMapping) {
     };
     for (const auto& g : groups) EXPECT_EQ(floor.faces[g.face].material, g.want) << g.why;
 
-    const engine::Mesh& wall = scene.meshes[1];
+    const model::Mesh& wall = scene.meshes[1];
     EXPECT_EQ(wall.flags, 0);
     EXPECT_EQ(wall.vertices[1].position.z, 5.0f);
     EXPECT_EQ(wall.faces[0].material, nullptr);
@@ -139,12 +139,12 @@ TEST_F(Load3ds, ReadsOmniLightsAndTheirOffSwitch) {
     EXPECT_EQ(scene.lightColours[0], 0x00FF3F7Fu);
     EXPECT_EQ(scene.lights[1].enabled, 0) << "still a light, but without a light point";
     EXPECT_EQ(scene.lightColours[1], 0x00FFFFFFu);
-    EXPECT_EQ(engine::countActiveLights(scene), 1);
+    EXPECT_EQ(model::countActiveLights(scene), 1);
 }
 
 TEST_F(Load3ds, AppendsToWhatTheSceneHolds) {
-    assets::Material* earlier = assets::addMaterial(scene, "wall");
-    engine::addLight(scene, 0, 0, 0, 1, 1, 1);
+    model::Material* earlier = model::addMaterial(scene, "wall");
+    model::addLight(scene, 0, 0, 0, 1, 1, 1);
     ASSERT_EQ(load(fixtures::modelBytes(roomModel())), 0);
     EXPECT_EQ(scene.materialCount, 4);
     EXPECT_EQ(scene.lightCount, 3);
@@ -177,16 +177,16 @@ TEST_F(Load3ds, MissingAndForeignFilesKeepTheirMessages) {
 // ---- malformed files ----
 
 // What a refusal must leave alone: the whole visible state of the scene.
-std::string describe(const engine::Scene& scene) {
+std::string describe(const model::Scene& scene) {
     std::ostringstream out;
     out << scene.meshCount << ' ' << scene.lightCount << ' ' << scene.materialCount << '\n';
     for (int i = 0; i < scene.materialCount; ++i) {
-        const assets::Material& m = scene.materials[i];
+        const model::Material& m = scene.materials[i];
         out << m.name << ' ' << m.textured << ' ' << m.textureFile << ' ' << m.transparency << ' '
             << m.colour.r << '\n';
     }
     for (int i = 0; i < scene.meshCount; ++i) {
-        const engine::Mesh& mesh = scene.meshes[i];
+        const model::Mesh& mesh = scene.meshes[i];
         out << mesh.flags << ' ' << mesh.vertexCount << ' ' << mesh.faceCount << ' '
             << mesh.vertices.size() << ' ' << mesh.faces.size() << '\n';
     }
@@ -371,9 +371,9 @@ TEST_F(Load3ds, RefusesFilesThatOverflowTheScene) {
         {manyMeshes, "100 meshes do not fit the scene (1 of 100 slots in use)\n"},
         {manyLights, "100 lights do not fit the scene (1 of 100 slots in use)\n"},
     };
-    assets::addMaterial(scene, "already here");
-    engine::addMesh(scene, 1, 1);
-    engine::addLight(scene, 0, 0, 0, 1, 1, 1);
+    model::addMaterial(scene, "already here");
+    model::addMesh(scene, 1, 1);
+    model::addLight(scene, 0, 0, 0, 1, 1, 1);
     const std::string before = describe(scene);
     for (const auto& c : cases) {
         std::string printed;
@@ -383,8 +383,8 @@ TEST_F(Load3ds, RefusesFilesThatOverflowTheScene) {
     }
 
     // Filling the scene exactly is fine.
-    engine::releaseScene(scene);
-    engine::initScene(scene);
+    model::releaseScene(scene);
+    model::initScene(scene);
     EXPECT_EQ(load(fixtures::modelBytes(manyMaterials)), 0);
     EXPECT_EQ(load(fixtures::modelBytes(manyMeshes)), 0);
     EXPECT_EQ(scene.materialCount, 64);

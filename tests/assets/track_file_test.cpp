@@ -15,33 +15,6 @@ namespace {
 
 using fixtures::ScratchDir;
 
-std::vector<uint8_t> pairBytes(int32_t whole, int32_t fraction) {
-    std::vector<uint8_t> out;
-    fixtures::putFixedPair(out, {whole, fraction});
-    return out;
-}
-
-TEST(FixedPair, DividesTheFractionBy65535) {
-    struct {
-        int32_t whole, fraction;
-        double want;
-        const char* why;
-    } const cases[] = {
-        {2, 32767, 2.49999237, "32767/65535 is just under one half"},
-        {-1, -32767, -1.49999237, "both parts carry the sign"},
-        {0, 65535, 1.0, "a full fraction is one"},
-        {-3, 0, -3.0, "whole numbers stay whole"},
-        {0, -1, -1.0 / 65535, "a negative fraction alone"},
-        {INT32_MAX, INT32_MAX, INT32_MAX + INT32_MAX / 65535.0, "no overflow at the extremes"},
-    };
-    for (const auto& c : cases) {
-        const std::vector<uint8_t> bytes = pairBytes(c.whole, c.fraction);
-        EXPECT_NEAR(assets::readFixedPair(bytes.data()), c.want, 5e-9) << c.why;
-    }
-    const std::vector<uint8_t> half = pairBytes(2, 32767);
-    EXPECT_EQ(assets::readFixedPair(half.data()), 2.0 + 32767.0 / 65535.0);
-}
-
 class Tracks : public ::testing::Test {
 protected:
     // Writes the stream and reads it back with the diagnostics captured.
@@ -89,8 +62,8 @@ TEST_F(Tracks, CameraTrackIsItsKeysAsStoredCompressedOrPlain) {
         EXPECT_EQ(keyCount, 3u);
         EXPECT_EQ(track, std::vector<uint8_t>(stream.begin() + 5, stream.end()));
         EXPECT_EQ(printed, "");
-        EXPECT_DOUBLE_EQ(assets::readFixedPair(track.data() + 64 * 2), 20.0) << "key 2's eye x";
-        EXPECT_NEAR(assets::readFixedPair(track.data() + 64 * 1 + 48), -30.0, 1e-9);
+        EXPECT_DOUBLE_EQ(model::readFixedPair(track.data() + 64 * 2), 20.0) << "key 2's eye x";
+        EXPECT_NEAR(model::readFixedPair(track.data() + 64 * 1 + 48), -30.0, 1e-9);
     }
 }
 
@@ -201,9 +174,9 @@ TEST_F(Tracks, LightTrackReadsRecordsWhateverTheCountSays) {
     const std::vector<uint8_t> track = read(true, fixtures::lightTrackBytes(0, 1, records), true);
     ASSERT_EQ(track.size(), 3u * 48);
     EXPECT_EQ(keyCount, 1u);
-    EXPECT_DOUBLE_EQ(assets::readFixedPair(track.data() + 48), -4.0);
-    EXPECT_NEAR(assets::readFixedPair(track.data() + 48 + 8), 5.5, 1e-5);
-    EXPECT_NEAR(assets::readFixedPair(track.data() + 24), 0.5, 1e-5);
+    EXPECT_DOUBLE_EQ(model::readFixedPair(track.data() + 48), -4.0);
+    EXPECT_NEAR(model::readFixedPair(track.data() + 48 + 8), 5.5, 1e-5);
+    EXPECT_NEAR(model::readFixedPair(track.data() + 24), 0.5, 1e-5);
 
     std::string printed;
     EXPECT_TRUE(read(true, fixtures::trackHeader(0, 4), true, &printed).empty());

@@ -14,6 +14,7 @@
 namespace {
 
 using namespace engine;
+using namespace model;
 using engine_test::addMeshAt;
 
 constexpr double kPi = std::numbers::pi;

@@ -9,6 +9,7 @@
 namespace {
 
 using namespace engine;
+using namespace model;
 using engine_test::addMeshAt;
 
 void expectVec(const Vec3& got, const Vec3& want, const char* what) {

@@ -7,12 +7,14 @@
 #include <limits>
 #include <numbers>
 
+#include "engine/camera.h"
 #include "scene_builder.h"
 #include "track_bytes.h"
 
 namespace {
 
 using namespace engine;
+using namespace model;
 using namespace engine_test;
 
 constexpr double kPi = std::numbers::pi;

@@ -9,7 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint32_t keyCount = 0;
     uint8_t kind = 0;
     const std::vector<uint8_t> track = assets::loadCameraTrack(path.c_str(), keyCount, kind);
-    const size_t keyBytes = kind == 0 ? assets::kCameraKeyBytes : assets::kMatrixKeyBytes;
+    const size_t keyBytes = kind == 0 ? model::kCameraKeyBytes : model::kMatrixKeyBytes;
     if (track.size() != size_t{keyCount} * keyBytes || keyCount > assets::kMaxCameraKeys) {
         std::abort();
     }

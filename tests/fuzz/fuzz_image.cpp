@@ -4,8 +4,9 @@
 #include <vector>
 
 #include "assets/image.h"
-#include "assets/material.h"
+#include "assets/textures.h"
 #include "fuzz/fuzz_input.h"
+#include "model/material.h"
 
 namespace {
 
@@ -33,11 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         assets::freeImage(image);
 
         // A slot of its own on the heap, so that any write past it is caught.
-        std::vector<uint8_t> slot(assets::kTextureSlotBytes);
-        assets::Material material;
+        std::vector<uint8_t> slot(model::kTextureSlotBytes);
+        model::Material material;
         material.textureFile = path;
         const int copied = assets::bindTexture(material, slot.data());
-        check(copied >= 0 && copied <= assets::kTextureSlotBytes);
+        check(copied >= 0 && copied <= model::kTextureSlotBytes);
         check((copied == 0) == (material.texels == nullptr));
     }
     return 0;

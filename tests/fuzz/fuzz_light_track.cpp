@@ -9,7 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint32_t keyCount = 0;
     uint8_t kind = 0;
     const std::vector<uint8_t> track = assets::loadLightTrack(path.c_str(), keyCount, kind);
-    if (track.size() % assets::kLightRecordBytes != 0 ||
+    if (track.size() % model::kLightRecordBytes != 0 ||
         track.size() > static_cast<size_t>(assets::kLightStagingBytes) ||
         (track.empty() && keyCount != 0)) {
         std::abort();

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "assets/load3ds.h"
-#include "assets/material.h"
+#include "assets/textures.h"
 #include "assets/track_file.h"
 #include "content/content.h"
 #include "content/models/format3ds.h"
@@ -24,8 +24,9 @@
 #include "content/models/tracks.h"
 #include "engine/camera.h"
 #include "engine/lighting.h"
-#include "engine/scene.h"
 #include "engine/tracks.h"
+#include "model/material.h"
+#include "model/scene.h"
 #include "models/rig.h"
 #include "support/model_fixtures.h"
 
@@ -83,7 +84,7 @@ TEST(ModelWriters, FixedPairsCarryTheSignInBothParts) {
         uint8_t bytes[8];
         std::memcpy(bytes, &pair.whole, 4);
         std::memcpy(bytes + 4, &pair.fraction, 4);
-        EXPECT_NEAR(assets::readFixedPair(bytes), c.value, 0.5 / 65535.0 + 1e-9) << c.value;
+        EXPECT_NEAR(model::readFixedPair(bytes), c.value, 0.5 / 65535.0 + 1e-9) << c.value;
     }
 }
 
@@ -103,12 +104,11 @@ TEST(ModelWriters, TracksReadBackThroughTheShowsReaders) {
 
     uint32_t keys = 0;
     uint8_t kind = 9;
-    const engine::Track cameraTrack =
-        assets::loadCameraTrack(dir.file("t.3pz").c_str(), keys, kind);
+    const model::Track cameraTrack = assets::loadCameraTrack(dir.file("t.3pz").c_str(), keys, kind);
     ASSERT_EQ(keys, 2u);
     EXPECT_EQ(kind, 0);
-    engine::View view{};
-    engine::initView(view, engine::CAMERA_TARGET, 320, 240);
+    model::View view{};
+    engine::initView(view, model::CAMERA_TARGET, 320, 240);
     engine::evaluateCameraTrack(view, cameraTrack, 0.5f);
     EXPECT_NEAR(view.eye.x, 15.0f, 1e-3);
     EXPECT_NEAR(view.eye.z, 30.25f, 1e-3);
@@ -117,20 +117,20 @@ TEST(ModelWriters, TracksReadBackThroughTheShowsReaders) {
     engine::evaluateCameraTrack(view, cameraTrack, 0.0f);
     EXPECT_NEAR(view.roll, 1.5707964f, 1e-5);
 
-    const engine::Track lightTrack = assets::loadLightTrack(dir.file("t.3lz").c_str(), keys, kind);
+    const model::Track lightTrack = assets::loadLightTrack(dir.file("t.3lz").c_str(), keys, kind);
     ASSERT_EQ(keys, 2u);
     EXPECT_EQ(kind, 0);
-    ASSERT_EQ(lightTrack.size(), 4u * assets::kLightRecordBytes);
-    engine::Scene scene{};
-    engine::initScene(scene);
-    engine::addLight(scene, 0, 0, 0, 0, 0, 0);
-    engine::addLight(scene, 0, 0, 0, 0, 0, 0);
+    ASSERT_EQ(lightTrack.size(), 4u * model::kLightRecordBytes);
+    model::Scene scene{};
+    model::initScene(scene);
+    model::addLight(scene, 0, 0, 0, 0, 0, 0);
+    model::addLight(scene, 0, 0, 0, 0, 0, 0);
     engine::evaluateLightTrack(scene, lightTrack, 0.5f);
     EXPECT_NEAR(scene.lights[0].colour.x, 1.5f, 1e-4);
     EXPECT_NEAR(scene.lights[0].colour.z, 0.25f, 1e-4);
     EXPECT_NEAR(scene.lights[1].colour.y, 0.4f, 1e-4);
     EXPECT_NEAR(scene.lights[1].position.x, 5.0f, 1e-4);
-    engine::releaseScene(scene);
+    model::releaseScene(scene);
 }
 
 // A textured quad, an untextured triangle and two lights, read back by the show's loader: the
@@ -164,8 +164,8 @@ TEST(ModelWriters, MeshFilesReadBackThroughTheShowsLoader) {
     EXPECT_EQ(static_cast<size_t>(bytes[2] | bytes[3] << 8 | bytes[4] << 16 | bytes[5] << 24),
               bytes.size());
 
-    engine::Scene scene{};
-    engine::initScene(scene);
+    model::Scene scene{};
+    model::initScene(scene);
     ASSERT_EQ(assets::load3ds(scene, dir.file("m.3ds").c_str()), 0);
     ASSERT_EQ(scene.materialCount, 2);
     EXPECT_EQ(scene.materials[1].textured, 1);
@@ -174,7 +174,7 @@ TEST(ModelWriters, MeshFilesReadBackThroughTheShowsLoader) {
     EXPECT_FLOAT_EQ(scene.materials[0].colour.r, 255 / 256.0f);
     EXPECT_FLOAT_EQ(scene.materials[0].colour.g, 128 / 256.0f);
     ASSERT_EQ(scene.meshCount, 2);
-    EXPECT_EQ(scene.meshes[0].flags, engine::MESH_TEXTURED);
+    EXPECT_EQ(scene.meshes[0].flags, model::MESH_TEXTURED);
     EXPECT_EQ(scene.meshes[1].flags, 0);
     ASSERT_EQ(scene.lightCount, 2);
     EXPECT_EQ(scene.lights[0].enabled, 1);
@@ -182,20 +182,20 @@ TEST(ModelWriters, MeshFilesReadBackThroughTheShowsLoader) {
     EXPECT_FLOAT_EQ(scene.lights[0].colour.z, 1.0f);
 
     engine::computeFaceNormals(scene);
-    for (const engine::Face& f : scene.meshes[0].faces) {
+    for (const model::Face& f : scene.meshes[0].faces) {
         EXPECT_FLOAT_EQ(f.normal.z, 1.0f);
         EXPECT_EQ(f.material, &scene.materials[1]);
     }
     // The untextured triangle was wound towards -z.
     EXPECT_FLOAT_EQ(scene.meshes[1].faces[0].normal.z, -1.0f);
     // Texel rows come from v x 256 taken modulo 256: the loader's -v must land where t said.
-    for (const engine::Vertex& v : scene.meshes[0].vertices) {
+    for (const model::Vertex& v : scene.meshes[0].vertices) {
         const double row = std::fmod(v.v * 256.0 + 512.0, 256.0);
         const bool low = std::fabs(v.position.y) < 1e-4;
         EXPECT_NEAR(row, low ? 192.0 : 128.0, 1e-3);
         EXPECT_NEAR(v.u, std::fabs(v.position.x) < 1e-4 ? 0.25f : 0.5f, 1e-6);
     }
-    engine::releaseScene(scene);
+    model::releaseScene(scene);
 }
 
 // Other 3DS readers keep to 3D Studio's limits on names; the writer refuses what they would cut.
@@ -297,10 +297,10 @@ TEST(FlightSight, PosesAreTheShowsCamera) {
     ASSERT_TRUE(writeCameraTrack(dir.file("sight.3pz"), keys));
     uint32_t count = 0;
     uint8_t kind = 9;
-    const engine::Track track = assets::loadCameraTrack(dir.file("sight.3pz").c_str(), count, kind);
+    const model::Track track = assets::loadCameraTrack(dir.file("sight.3pz").c_str(), count, kind);
     ASSERT_EQ(count, keys.size());
-    engine::View view{};
-    engine::initView(view, engine::CAMERA_TARGET, 320, 240);
+    model::View view{};
+    engine::initView(view, model::CAMERA_TARGET, 320, 240);
     view.offsetYaw = view.offsetPitch = view.offsetRoll = 0.0f;
     const double fovX = 1.9, fovY = 1.4;
     view.fovX = static_cast<float>(fovX);
@@ -311,7 +311,7 @@ TEST(FlightSight, PosesAreTheShowsCamera) {
         engine::updateCamera(view);
         const TrackCamera camera = cameraAt(keys, t);
         const Pose pose = targetPose(camera.eye, camera.target, camera.roll, fovX, fovY);
-        const engine::Vec3 show[4] = {view.eye, view.axisX, view.axisY, view.axisZ};
+        const model::Vec3 show[4] = {view.eye, view.axisX, view.axisY, view.axisZ};
         const V3 ours[4] = {pose.eye, pose.axisX, pose.axisY, pose.axisZ};
         for (int k = 0; k < 4; ++k) {
             EXPECT_NEAR(ours[k].x, show[k].x, 1e-3) << "vector " << k;
@@ -385,22 +385,22 @@ TEST(GeneratedModels, EveryFileHasTheFormItsSceneNeeds) {
     InDirectory here(contentDir());
     for (const Form& form : kForms) {
         SCOPED_TRACE(form.mesh);
-        engine::Scene scene{};
-        engine::initScene(scene);
+        model::Scene scene{};
+        model::initScene(scene);
         ASSERT_EQ(assets::load3ds(scene, form.mesh), 0);
         assets::bindTextures(scene);
         EXPECT_GE(scene.meshCount, form.minMeshes);
-        EXPECT_LE(scene.meshCount + form.addedMeshes, engine::kMaxMeshes);
+        EXPECT_LE(scene.meshCount + form.addedMeshes, model::kMaxMeshes);
         EXPECT_GE(scene.materialCount, form.minMaterials);
-        EXPECT_LE(scene.materialCount, engine::kMaxMaterials);
-        EXPECT_LE(scene.lightCount + form.addedLights, engine::kMaxLights);
+        EXPECT_LE(scene.materialCount, model::kMaxMaterials);
+        EXPECT_LE(scene.lightCount + form.addedLights, model::kMaxLights);
         if (form.lights >= 0) {
             EXPECT_EQ(scene.lightCount, form.lights);
         } else {
-            EXPECT_GT(engine::countActiveLights(scene), 0);
+            EXPECT_GT(model::countActiveLights(scene), 0);
         }
         for (int i = 0; i < scene.materialCount; ++i) {
-            const assets::Material& m = scene.materials[i];
+            const model::Material& m = scene.materials[i];
             SCOPED_TRACE(m.name);
             EXPECT_TRUE(m.transparency == 0 || m.transparency == 50 || m.transparency == 100);
             if (m.textured == 0) continue;
@@ -411,10 +411,10 @@ TEST(GeneratedModels, EveryFileHasTheFormItsSceneNeeds) {
         }
         // Every face can be filled: textured meshes need bound textures on all their faces.
         for (int i = 0; i < scene.meshCount; ++i) {
-            const engine::Mesh& mesh = scene.meshes[i];
-            for (const engine::Face& f : mesh.faces) {
+            const model::Mesh& mesh = scene.meshes[i];
+            for (const model::Face& f : mesh.faces) {
                 ASSERT_NE(f.material, nullptr) << "mesh " << i;
-                if ((mesh.flags & engine::MESH_TEXTURED) != 0) {
+                if ((mesh.flags & model::MESH_TEXTURED) != 0) {
                     ASSERT_NE(f.material->texels, nullptr) << "mesh " << i;
                 } else {
                     ASSERT_EQ(f.material->textured, 0) << "mesh " << i;
@@ -425,18 +425,18 @@ TEST(GeneratedModels, EveryFileHasTheFormItsSceneNeeds) {
             uint32_t keys = 0, lightKeys = 0;
             uint8_t kind = 7, lightKind = 7;
             assets::loadCameraTrack(form.cameraTrack, keys, kind);
-            EXPECT_EQ(kind, engine::CAMERA_TARGET);
+            EXPECT_EQ(kind, model::CAMERA_TARGET);
             EXPECT_GE(keys, static_cast<uint32_t>(form.minKeys));
             if (form.lightTrack != nullptr) {
-                const engine::Track lights =
+                const model::Track lights =
                     assets::loadLightTrack(form.lightTrack, lightKeys, lightKind);
                 EXPECT_EQ(lightKind, kind);
                 EXPECT_EQ(lightKeys, keys);
                 EXPECT_EQ(lights.size(),
-                          size_t{keys} * scene.lightCount * assets::kLightRecordBytes);
+                          size_t{keys} * scene.lightCount * model::kLightRecordBytes);
             }
         }
-        engine::releaseScene(scene);
+        model::releaseScene(scene);
     }
 }
 
@@ -452,17 +452,17 @@ TEST(GeneratedModels, SwappedTexturesAreFullSlots) {
     for (const Slot& slot :
          {Slot{"plochy.3ds", 0, 50}, Slot{"plochy.3ds", 1, 0}, Slot{"koniec.3ds", 12, 0}}) {
         SCOPED_TRACE(slot.mesh);
-        engine::Scene scene{};
-        engine::initScene(scene);
+        model::Scene scene{};
+        model::initScene(scene);
         ASSERT_EQ(assets::load3ds(scene, slot.mesh), 0);
         assets::bindTextures(scene);
         ASSERT_GT(scene.materialCount, slot.material);
-        const assets::Material& m = scene.materials[slot.material];
+        const model::Material& m = scene.materials[slot.material];
         EXPECT_EQ(m.textured, 1);
         EXPECT_NE(m.texels, nullptr);
         EXPECT_EQ(m.textureWidth * m.textureHeight, 65536);
         EXPECT_EQ(m.transparency, slot.transparency);
-        engine::releaseScene(scene);
+        model::releaseScene(scene);
     }
 }
 
@@ -472,19 +472,19 @@ TEST(GeneratedModels, SwappedTexturesAreFullSlots) {
 // each way a beam can end, a joint face's).
 TEST(GeneratedModels, TheLatticeIsOneCellRepeated) {
     InDirectory here(contentDir());
-    engine::Scene scene{};
-    engine::initScene(scene);
+    model::Scene scene{};
+    model::initScene(scene);
     ASSERT_EQ(assets::load3ds(scene, "matrix.3ds"), 0);
     std::set<std::array<long, 9>> pattern;
     size_t faces = 0;
     for (int m = 0; m < scene.meshCount; ++m) {
-        const engine::Mesh& mesh = scene.meshes[m];
-        for (const engine::Face& f : mesh.faces) {
-            const engine::Vec3 p[3] = {mesh.vertices[f.a].position, mesh.vertices[f.b].position,
-                                       mesh.vertices[f.c].position};
+        const model::Mesh& mesh = scene.meshes[m];
+        for (const model::Face& f : mesh.faces) {
+            const model::Vec3 p[3] = {mesh.vertices[f.a].position, mesh.vertices[f.b].position,
+                                      mesh.vertices[f.c].position};
             double shift[3];
             for (int axis = 0; axis < 3; ++axis) {
-                auto coord = [axis](engine::Vec3 v) {
+                auto coord = [axis](model::Vec3 v) {
                     return axis == 0 ? double{v.x} : (axis == 1 ? double{v.y} : double{v.z});
                 };
                 const double centre = (coord(p[0]) + coord(p[1]) + coord(p[2])) / 3.0;
@@ -505,7 +505,7 @@ TEST(GeneratedModels, TheLatticeIsOneCellRepeated) {
     }
     EXPECT_GT(faces, 5000u);
     EXPECT_LE(pattern.size(), 200u) << "faces that repeat no pattern of one cell";
-    engine::releaseScene(scene);
+    model::releaseScene(scene);
 }
 
 // The cave's light slots take glow after glow along the tunnel. The track moves a light in a
@@ -513,19 +513,19 @@ TEST(GeneratedModels, TheLatticeIsOneCellRepeated) {
 // to another is dark for that step, and is never drawn in between.
 TEST(GeneratedModels, CaveLightsMoveOnFromGlowToGlowInTheDark) {
     InDirectory here(contentDir());
-    engine::Scene scene{};
-    engine::initScene(scene);
+    model::Scene scene{};
+    model::initScene(scene);
     ASSERT_EQ(assets::load3ds(scene, "jaskyna.3ds"), 0);
     const int lights = scene.lightCount;
-    engine::releaseScene(scene);
+    model::releaseScene(scene);
     uint32_t keys = 0;
     uint8_t kind = 9;
-    const engine::Track track = assets::loadLightTrack("jaskyna.3lz", keys, kind);
+    const model::Track track = assets::loadLightTrack("jaskyna.3lz", keys, kind);
     ASSERT_GT(lights, 0);
-    ASSERT_EQ(track.size(), size_t{keys} * lights * assets::kLightRecordBytes);
+    ASSERT_EQ(track.size(), size_t{keys} * lights * model::kLightRecordBytes);
     auto field = [&](uint32_t key, int light, int k) {
-        return assets::readFixedPair(
-            track.data() + (size_t{key} * lights + light) * assets::kLightRecordBytes + 8 * k);
+        return model::readFixedPair(
+            track.data() + (size_t{key} * lights + light) * model::kLightRecordBytes + 8 * k);
     };
     int movesOn = 0;
     for (uint32_t key = 0; key + 1 < keys; ++key) {
@@ -550,7 +550,7 @@ TEST(GeneratedModels, ThePictureLayersComposeAWholePicture) {
     ASSERT_TRUE(models_test::loadRig(rig, SceneId::Layers));
     std::vector<uint32_t> flat(320 * 240, 0xFFFFFFFF);
     for (int k = 0; k < 7; ++k) {
-        const assets::Material& m = rig.scene.materials[k];
+        const model::Material& m = rig.scene.materials[k];
         ASSERT_NE(m.texels, nullptr);
         const int offset = k < 3 ? 0 : 64;
         for (int y = 0; y < 240; ++y) {
@@ -602,7 +602,7 @@ TEST(GeneratedFlights, NoFrameHasMoreVisibleFacesThanTheRenderList) {
                 worst = T;
             }
         }
-        EXPECT_LE(most, engine::kMaxRenderEntries) << "at entry tick " << worst;
+        EXPECT_LE(most, model::kMaxRenderEntries) << "at entry tick " << worst;
         std::printf("%-8s most visible faces %5d (entry tick %.0f)\n", info.name, most, worst);
         models_test::releaseRig(rig);
     }
@@ -641,15 +641,15 @@ struct TriangleGrid {
 
     static int cell(double v) { return static_cast<int>(std::floor(v / kCell)); }
 
-    explicit TriangleGrid(const engine::Scene& scene) {
+    explicit TriangleGrid(const model::Scene& scene) {
         for (int m = 0; m < scene.meshCount; ++m) {
-            const engine::Mesh& mesh = scene.meshes[m];
-            if ((mesh.flags & engine::MESH_KIND_MASK) != engine::MESH_TRIANGLES) continue;
-            for (const engine::Face& f : mesh.faces) {
+            const model::Mesh& mesh = scene.meshes[m];
+            if ((mesh.flags & model::MESH_KIND_MASK) != model::MESH_TRIANGLES) continue;
+            for (const model::Face& f : mesh.faces) {
                 std::array<V3, 3> t;
                 const uint16_t idx[3] = {f.a, f.b, f.c};
                 for (int k = 0; k < 3; ++k) {
-                    const engine::Vec3 p = mesh.vertices[idx[k]].position;
+                    const model::Vec3 p = mesh.vertices[idx[k]].position;
                     t[k] = {p.x, p.y, p.z};
                 }
                 const double lo[3] = {std::min({t[0].x, t[1].x, t[2].x}),
@@ -703,7 +703,7 @@ TEST(GeneratedFlights, TheCameraKeepsClearOfEverySurface) {
             if (T >= info.end - info.start) break;
             models_test::poseFrame(rig, T);
             models_test::transformFrame(rig);
-            const engine::Vec3 e = rig.view.eye;
+            const model::Vec3 e = rig.view.eye;
             const double d = grid.nearest({e.x, e.y, e.z});
             if (d < closest) {
                 closest = d;

@@ -6,10 +6,11 @@
 
 #include "assets/image.h"
 #include "assets/load3ds.h"
-#include "assets/material.h"
+#include "assets/textures.h"
 #include "assets/track_file.h"
 #include "base/random.h"
 #include "engine/lighting.h"
+#include "model/material.h"
 #include "raster/raster.h"
 
 namespace models_test {
@@ -35,9 +36,9 @@ void normals(Rig& rig) {
 }
 
 void addLightPoints(Rig& rig) {
-    rig.points = engine::addMesh(rig.scene, engine::countActiveLights(rig.scene));
-    rig.points->flags = engine::MESH_LIGHTPOINTS;
-    engine::fillLightPoints(rig.scene, *rig.points);
+    rig.points = model::addMesh(rig.scene, model::countActiveLights(rig.scene));
+    rig.points->flags = model::MESH_LIGHTPOINTS;
+    model::fillLightPoints(rig.scene, *rig.points);
 }
 
 bool loadTracks(Rig& rig, const char* cameraFile, const char* lightFile, bool keepCameraCount) {
@@ -110,7 +111,7 @@ uint32_t packClamped(float r, float g, float b) {
 void moveWanderers(Rig& rig) {
     for (int i = 0; i < 10; ++i) {
         Wanderer& w = rig.wanderers[i];
-        engine::Light& light = rig.scene.lights[rig.scene.lightCount - 1 - i];
+        model::Light& light = rig.scene.lights[rig.scene.lightCount - 1 - i];
         if (++w.phase == w.period) drawWanderer(w, false);
         light.colour = {w.r, w.g, w.b};
         rig.scene.lightColours[rig.scene.lightCount - 1 - i] = packClamped(w.r, w.g, w.b);
@@ -128,10 +129,10 @@ void moveWanderers(Rig& rig) {
 // ---- the wave planes ----
 
 void addWavePlane(Rig& rig, float base, int material, float scale) {
-    engine::Mesh* mesh = engine::addMesh(rig.scene, 336, 600);
-    mesh->flags = engine::MESH_TEXTURED | engine::MESH_SMOOTH;
+    model::Mesh* mesh = model::addMesh(rig.scene, 336, 600);
+    mesh->flags = model::MESH_TEXTURED | model::MESH_SMOOTH;
     for (int k = 0; k < 336; ++k) {
-        engine::Vertex& v = mesh->vertices[k];
+        model::Vertex& v = mesh->vertices[k];
         const float x = 40.0f * (k / 21), z = 40.0f * (k % 21);
         v.position = {x, base, z};
         v.u = scale * (z / 800.0f);
@@ -180,21 +181,21 @@ uint32_t gridA[21 * 16], gridB[21 * 16];
 // ---- the layered picture ----
 
 void addLayerPlane(Rig& rig, float y, int material, bool right) {
-    engine::Mesh* mesh = engine::addMesh(rig.scene, 25, 32);
-    mesh->flags = engine::MESH_TEXTURED;
+    model::Mesh* mesh = model::addMesh(rig.scene, 25, 32);
+    mesh->flags = model::MESH_TEXTURED;
     const float hx = static_cast<float>(y * std::tan(kPi / 6));
     const float hb = static_cast<float>(y * std::tan(kPi / 8));
     const float o = right ? 1.0f : 0.0f;
     for (int k = 0; k < 25; ++k) {
         const int r = k / 5, c = k % 5;
-        engine::Vertex& v = mesh->vertices[k];
+        model::Vertex& v = mesh->vertices[k];
         v.position = {hb + r * (-0.5f * hb), y, hx + (c + o) * (-0.4f * hx)};
         v.u = (v.position.z - hx - o * (-0.4f * hx)) / (-1.6f * hx);
         v.v = static_cast<float>((1.0 - r / 4.0) / 1.0666666666666667);
     }
     for (int q = 0; q < 16; ++q) {
         const uint16_t b = static_cast<uint16_t>((q >> 2) * 5 + (q & 3));
-        assets::Material* m = &rig.scene.materials[material];
+        model::Material* m = &rig.scene.materials[material];
         mesh->faces[2 * q] = {b, static_cast<uint16_t>(b + 1), static_cast<uint16_t>(b + 5), m, {},
                               {}};
         mesh->faces[2 * q + 1] = {static_cast<uint16_t>(b + 1),
@@ -208,7 +209,7 @@ void addLayerPlane(Rig& rig, float y, int material, bool right) {
 
 void keyLayers(Rig& rig) {
     for (int k = 0; k < 7 && k < rig.scene.materialCount; ++k) {
-        assets::Material& m = rig.scene.materials[k];
+        model::Material& m = rig.scene.materials[k];
         m.transparency = 100;
         int key = 0;
         for (int i = 0; i < 256; ++i) {
@@ -260,8 +261,8 @@ const SceneInfo& sceneInfo(SceneId id) {
 
 bool loadRig(Rig& rig, SceneId id) {
     rig.id = id;
-    engine::initScene(rig.scene);
-    engine::Scene& scene = rig.scene;
+    model::initScene(rig.scene);
+    model::Scene& scene = rig.scene;
     switch (id) {
         case SceneId::Room:
         case SceneId::Cave: {
@@ -285,7 +286,7 @@ bool loadRig(Rig& rig, SceneId id) {
             if (!loadMesh(rig, "ambient.3ds")) return false;
             assets::bindTextures(scene);
             rig.fileLights = scene.lightCount;
-            for (int i = 0; i < 10; ++i) engine::addLight(scene, 0, 0, 0, 0.06f, 0.06f, 0.06f);
+            for (int i = 0; i < 10; ++i) model::addLight(scene, 0, 0, 0, 0.06f, 0.06f, 0.06f);
             addLightPoints(rig);
             rig.trackLength = static_cast<float>(rig.keyCount - 1);
             normals(rig);
@@ -295,7 +296,7 @@ bool loadRig(Rig& rig, SceneId id) {
             for (int i = 0; i < 10; ++i) {
                 Wanderer& w = rig.wanderers[i];
                 drawWanderer(w, true);
-                engine::Light& light = scene.lights[scene.lightCount - 1 - i];
+                model::Light& light = scene.lights[scene.lightCount - 1 - i];
                 light.colour = {w.r, w.g, w.b};
                 scene.lightColours[scene.lightCount - 1 - i] = packClamped(w.r, w.g, w.b);
             }
@@ -318,10 +319,10 @@ bool loadRig(Rig& rig, SceneId id) {
             addWavePlane(rig, 0.0f, 0, 3.0f);
             std::copy(rig.greetingsPalette.begin(), rig.greetingsPalette.end(),
                       scene.materials[1].palette);
-            engine::addLight(scene, 400.0f, 250.0f, 320.0f, 0.62f, 0.62f, 0.62f);
-            engine::addLight(scene, 400.0f, -250.0f, 320.0f, 0.09f, 0.09f, 0.09f);
-            rig.kind = engine::CAMERA_MATRIX;
-            engine::initView(rig.view, engine::CAMERA_MATRIX, 320, 240);
+            model::addLight(scene, 400.0f, 250.0f, 320.0f, 0.62f, 0.62f, 0.62f);
+            model::addLight(scene, 400.0f, -250.0f, 320.0f, 0.09f, 0.09f, 0.09f);
+            rig.kind = model::CAMERA_MATRIX;
+            engine::initView(rig.view, model::CAMERA_MATRIX, 320, 240);
             rig.view.eye = {274.55f, 300.44f, 385.7f};
             rig.view.offsetYaw = rig.view.offsetPitch = rig.view.offsetRoll = 0.0f;
             rig.view.fovX = kFovX;
@@ -345,7 +346,7 @@ bool loadRig(Rig& rig, SceneId id) {
                                          {0.01f, 0.02f, 0.03f},    {0.03f, 0.02f, 0.01f},
                                          {0.03f, 0.02f, 0.02f},    {0.0f, 0.03f, 0.03f},
                                          {0.02f, 0.02f, 0.01f}};
-            for (const auto& c : colours) engine::addLight(scene, 0, 0, 0, c[0], c[1], c[2]);
+            for (const auto& c : colours) model::addLight(scene, 0, 0, 0, c[0], c[1], c[2]);
             standardView(rig);
             scene.lightScale = 140.0f;
             rig.lastSync = latticeSyncs(9930);
@@ -355,7 +356,7 @@ bool loadRig(Rig& rig, SceneId id) {
         case SceneId::Credits: {
             if (!loadTracks(rig, "creditz.3pz", "creditz.3lz", false)) return false;
             if (!loadMesh(rig, "creditz.3ds")) return false;
-            if (scene.meshCount > 4) scene.meshes[4].flags |= engine::MESH_SMOOTH;
+            if (scene.meshCount > 4) scene.meshes[4].flags |= model::MESH_SMOOTH;
             assets::bindTextures(scene);
             rig.fileLights = scene.lightCount;
             rig.trackLength = static_cast<float>(rig.keyCount - 1);
@@ -369,7 +370,7 @@ bool loadRig(Rig& rig, SceneId id) {
             assets::bindTextures(scene);
             if (scene.materialCount < 7) return false;
             keyLayers(rig);
-            engine::addLight(scene, 80.0f, 250.0f, 80.0f, 10.62f, 10.62f, 10.62f);
+            model::addLight(scene, 80.0f, 250.0f, 80.0f, 10.62f, 10.62f, 10.62f);
             const struct {
                 float y;
                 int material;
@@ -378,8 +379,8 @@ bool loadRig(Rig& rig, SceneId id) {
                            {-700, 2, false}, {-675, 6, true}, {-650, 3, true}};
             for (const auto& p : planes) addLayerPlane(rig, p.y, p.material, p.right);
             normals(rig);
-            rig.kind = engine::CAMERA_TARGET;
-            engine::initView(rig.view, engine::CAMERA_TARGET, 320, 240);
+            rig.kind = model::CAMERA_TARGET;
+            engine::initView(rig.view, model::CAMERA_TARGET, 320, 240);
             rig.view.eye = {2.0f, -2.0f, -2.0f};
             rig.view.target = {1.0f, -851.0f, 1.0f};
             rig.view.roll = 0.0001f;
@@ -411,12 +412,12 @@ bool loadRig(Rig& rig, SceneId id) {
 }
 
 void releaseRig(Rig& rig) {
-    engine::releaseScene(rig.scene);
+    model::releaseScene(rig.scene);
 }
 
 void poseFrame(Rig& rig, double T) {
-    engine::Scene& scene = rig.scene;
-    engine::View& view = rig.view;
+    model::Scene& scene = rig.scene;
+    model::View& view = rig.view;
     const SceneInfo& info = sceneInfo(rig.id);
     switch (rig.id) {
         case SceneId::Room:
@@ -425,7 +426,7 @@ void poseFrame(Rig& rig, double T) {
             float t = trackTime(rig, T, room ? 2330.0 : 1736.0, 0.01);
             if (!room && t > 160.0f && t < 170.0f) t = std::floor(t);
             engine::evaluateCameraTrack(view, rig.camera, t);
-            if (view.cameraKind == engine::CAMERA_TARGET) {
+            if (view.cameraKind == model::CAMERA_TARGET) {
                 engine::evaluateLightTrack(scene, rig.lights, t, *rig.points);
             }
             break;
@@ -441,11 +442,11 @@ void poseFrame(Rig& rig, double T) {
             view.fovX = static_cast<float>(1.0471975511965976 * zoom);
             view.fovY = static_cast<float>(0.7853981633974483 * zoom);
             engine::evaluateCameraTrack(view, rig.camera, t);
-            if (view.cameraKind == engine::CAMERA_TARGET) {
+            if (view.cameraKind == model::CAMERA_TARGET) {
                 engine::evaluateLightTrack(scene, rig.lights, t, *rig.points, rig.fileLights);
             }
             moveWanderers(rig);
-            engine::fillLightPoints(scene, *rig.points);
+            model::fillLightPoints(scene, *rig.points);
             break;
         }
         case SceneId::Waves: {
@@ -457,8 +458,8 @@ void poseFrame(Rig& rig, double T) {
             uint32_t s = L - 8350 <= 99 ? 4 * (L - 8350) : 400;
             if (L > 9690) s = ((9930 - L) * 400) / 240;
             scene.lightScale = static_cast<float>(std::max<uint32_t>(s, 10));
-            engine::Mesh& lower = scene.meshes[scene.meshCount - 2];
-            engine::Mesh& upper = scene.meshes[scene.meshCount - 1];
+            model::Mesh& lower = scene.meshes[scene.meshCount - 2];
+            model::Mesh& upper = scene.meshes[scene.meshCount - 1];
             for (int k = 0; k < 336; ++k) {
                 const int r = k / 21, c = k % 21;
                 lower.vertices[k].position.y = static_cast<float>(gridA[c * 16 + r]) - 500.0f;
@@ -510,14 +511,14 @@ void poseFrame(Rig& rig, double T) {
             const double f = t * 0.5 * kPi;
             const double e = 1e-6;
             auto anchor = [&](double ahead) {
-                return engine::Vec3{static_cast<float>(view.eye.x + ahead * d[0] + e),
-                                    static_cast<float>(view.eye.y + ahead * d[1] + e),
-                                    static_cast<float>(view.eye.z + ahead * d[2] + e)};
+                return model::Vec3{static_cast<float>(view.eye.x + ahead * d[0] + e),
+                                   static_cast<float>(view.eye.y + ahead * d[1] + e),
+                                   static_cast<float>(view.eye.z + ahead * d[2] + e)};
             };
-            const engine::Vec3 A = anchor(100.0);
+            const model::Vec3 A = anchor(100.0);
             auto at = [&](double x, double y, double z) {
-                return engine::Vec3{static_cast<float>(A.x - x), static_cast<float>(A.y - y),
-                                    static_cast<float>(A.z - z)};
+                return model::Vec3{static_cast<float>(A.x - x), static_cast<float>(A.y - y),
+                                   static_cast<float>(A.z - z)};
             };
             scene.lights[0].position = anchor(3.001);
             scene.lights[1].position = at(std::sin(f / 50) * 150, std::cos(f / 40) * 150,
@@ -537,7 +538,7 @@ void poseFrame(Rig& rig, double T) {
         case SceneId::Credits: {
             const float t = trackTime(rig, T, 1159.0, 0.1);
             engine::evaluateCameraTrack(view, rig.camera, t);
-            if (view.cameraKind == engine::CAMERA_TARGET) {
+            if (view.cameraKind == model::CAMERA_TARGET) {
                 engine::evaluateLightTrack(scene, rig.lights, t);
             }
             view.roll = static_cast<float>(view.roll + std::cos(t * kPi / 200) * 0.35);
@@ -569,7 +570,7 @@ void poseFrame(Rig& rig, double T) {
             }
             float t = trackTime(rig, T, 1169.0, 0.11);
             engine::evaluateCameraTrack(view, rig.camera, t);
-            if (view.cameraKind == engine::CAMERA_TARGET) {
+            if (view.cameraKind == model::CAMERA_TARGET) {
                 engine::evaluateLightTrack(scene, rig.lights, t);
             }
             break;
@@ -583,21 +584,21 @@ void transformFrame(Rig& rig) {
 }
 
 int countSurvivors(const Rig& rig) {
-    const engine::Scene& scene = rig.scene;
-    const engine::Vec3 eye = rig.view.eye;
+    const model::Scene& scene = rig.scene;
+    const model::Vec3 eye = rig.view.eye;
     int count = 0;
     for (int m = 0; m < scene.meshCount; ++m) {
-        const engine::Mesh& mesh = scene.meshes[m];
-        const int kind = mesh.flags & engine::MESH_KIND_MASK;
-        for (const engine::Face& f : mesh.faces) {
-            const engine::Vertex& a = mesh.vertices[f.a];
-            if (kind == engine::MESH_LIGHTPOINTS) {
+        const model::Mesh& mesh = scene.meshes[m];
+        const int kind = mesh.flags & model::MESH_KIND_MASK;
+        for (const model::Face& f : mesh.faces) {
+            const model::Vertex& a = mesh.vertices[f.a];
+            if (kind == model::MESH_LIGHTPOINTS) {
                 count += a.clipFlags == 0 ? 1 : 0;
                 continue;
             }
-            if (kind != engine::MESH_TRIANGLES) continue;
-            const engine::Vertex& b = mesh.vertices[f.b];
-            const engine::Vertex& c = mesh.vertices[f.c];
+            if (kind != model::MESH_TRIANGLES) continue;
+            const model::Vertex& b = mesh.vertices[f.b];
+            const model::Vertex& c = mesh.vertices[f.c];
             if ((a.clipFlags & b.clipFlags & c.clipFlags) != 0) continue;
             const float d = (f.centre.x - eye.x) * f.normal.x + (f.centre.y - eye.y) * f.normal.y +
                             (f.centre.z - eye.z) * f.normal.z;

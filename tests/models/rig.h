@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "engine/camera.h"
-#include "engine/scene.h"
 #include "engine/tracks.h"
+#include "model/scene.h"
 
 namespace models_test {
 
@@ -37,13 +37,13 @@ struct Wanderer {
 
 struct Rig {
     SceneId id;
-    engine::Scene scene{};
-    engine::View view{};
-    engine::Track camera, lights;
+    model::Scene scene{};
+    model::View view{};
+    model::Track camera, lights;
     uint32_t keyCount = 0;
     uint8_t kind = 0;
     float trackLength = 0;
-    engine::Mesh* points = nullptr;  // light points, when the scene draws flares
+    model::Mesh* points = nullptr;   // light points, when the scene draws flares
     int fileLights = 0;              // lights read from the .3ds file
     Wanderer wanderers[10]{};
     // Wave planes: the height image and the greetings picture.

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/scene.h"
+#include "model/scene.h"
 #include "raster/clip.h"
 
 namespace {
@@ -28,14 +28,14 @@ TEST(Outcode, UsesStrictComparesOnEveryPlane) {
     const Case cases[] = {
         {0, 0, 10, 0},
         {10, 0, 10, 0},  // on the right plane: inside
-        {10.5f, 0, 10, engine::CLIP_RIGHT},
-        {-10.5f, 0, 10, engine::CLIP_LEFT},
-        {0, 10.5f, 10, engine::CLIP_BOTTOM},
-        {0, -10.5f, 10, engine::CLIP_TOP},
-        {0, 0, 0.5f, engine::CLIP_NEAR},
+        {10.5f, 0, 10, model::CLIP_RIGHT},
+        {-10.5f, 0, 10, model::CLIP_LEFT},
+        {0, 10.5f, 10, model::CLIP_BOTTOM},
+        {0, -10.5f, 10, model::CLIP_TOP},
+        {0, 0, 0.5f, model::CLIP_NEAR},
         {0, 0, 1.0f, 0},
         {0, 0, 2048.0f, 0},
-        {0, 0, 2048.5f, engine::CLIP_FAR},
+        {0, 0, 2048.5f, model::CLIP_FAR},
         {0, 0, -5, 0x1F},  // straight behind: all four sides and near
     };
     for (const Case& c : cases) {
@@ -46,7 +46,7 @@ TEST(Outcode, UsesStrictComparesOnEveryPlane) {
 TEST(ClipPolygon, OneCornerBeyondTheRightPlaneMakesAQuadrilateral) {
     const ClipVertex in[3] = {corner(0, 0, 10), corner(15, 0, 10), corner(0, 5, 10)};
     ClipVertex out[raster::kMaxClipVertices];
-    ASSERT_EQ(raster::clipPolygon(engine::CLIP_RIGHT, 3, in, out), 4);
+    ASSERT_EQ(raster::clipPolygon(model::CLIP_RIGHT, 3, in, out), 4);
     EXPECT_TRUE(sameBits(out[0], in[0])) << "inside corners keep their place";
     EXPECT_FLOAT_EQ(out[1].x, 10.0f) << "the crossings replace the outside corner";
     EXPECT_FLOAT_EQ(out[1].y, 0.0f);
@@ -61,7 +61,7 @@ TEST(ClipPolygon, TwoCornersBehindTheNearPlaneLeaveASmallerTriangle) {
     const ClipVertex in[3] = {corner(0, 0, -2, 0.0f, 0, 0), corner(0, 0, 0, 0.5f, 0, 1),
                               corner(0, 2, 4, 1.0f, 1, 0)};
     ClipVertex out[raster::kMaxClipVertices];
-    ASSERT_EQ(raster::clipPolygon(engine::CLIP_NEAR, 3, in, out), 3);
+    ASSERT_EQ(raster::clipPolygon(model::CLIP_NEAR, 3, in, out), 3);
     EXPECT_EQ(out[0].z, 1.0f);
     EXPECT_EQ(out[0].y, 1.0f);
     EXPECT_EQ(out[1].z, 1.0f);
@@ -70,8 +70,8 @@ TEST(ClipPolygon, TwoCornersBehindTheNearPlaneLeaveASmallerTriangle) {
     EXPECT_EQ(out[1].u, 0.25f);
     EXPECT_EQ(out[1].v, 0.75f);
     EXPECT_TRUE(sameBits(out[2], in[2]));
-    EXPECT_EQ(out[0].flags & engine::CLIP_NEAR, 0u) << "the crossings lie on the plane";
-    EXPECT_EQ(out[1].flags & engine::CLIP_NEAR, 0u);
+    EXPECT_EQ(out[0].flags & model::CLIP_NEAR, 0u) << "the crossings lie on the plane";
+    EXPECT_EQ(out[1].flags & model::CLIP_NEAR, 0u);
 }
 
 TEST(ClipPolygon, EachPlaneCutsWhereItsOwnTestChangesSide) {
@@ -81,12 +81,12 @@ TEST(ClipPolygon, EachPlaneCutsWhereItsOwnTestChangesSide) {
         float x, y, z;  // where the crossing lies
     };
     const Case cases[] = {
-        {engine::CLIP_RIGHT, corner(0, 0, 10), corner(30, 0, 10), 10, 0, 10},
-        {engine::CLIP_LEFT, corner(0, 0, 10), corner(-30, 0, 10), -10, 0, 10},
-        {engine::CLIP_BOTTOM, corner(0, 0, 10), corner(0, 30, 10), 0, 10, 10},
-        {engine::CLIP_TOP, corner(0, 0, 10), corner(0, -30, 10), 0, -10, 10},
-        {engine::CLIP_NEAR, corner(0, 0, 3), corner(0, 0, -1), 0, 0, 1},
-        {engine::CLIP_FAR, corner(0, 0, 1048), corner(0, 0, 3048), 0, 0, 2048},
+        {model::CLIP_RIGHT, corner(0, 0, 10), corner(30, 0, 10), 10, 0, 10},
+        {model::CLIP_LEFT, corner(0, 0, 10), corner(-30, 0, 10), -10, 0, 10},
+        {model::CLIP_BOTTOM, corner(0, 0, 10), corner(0, 30, 10), 0, 10, 10},
+        {model::CLIP_TOP, corner(0, 0, 10), corner(0, -30, 10), 0, -10, 10},
+        {model::CLIP_NEAR, corner(0, 0, 3), corner(0, 0, -1), 0, 0, 1},
+        {model::CLIP_FAR, corner(0, 0, 1048), corner(0, 0, 3048), 0, 0, 2048},
     };
     for (const Case& c : cases) {
         const ClipVertex in[3] = {c.inside, c.outside, c.inside};
@@ -103,16 +103,16 @@ TEST(ClipPolygon, CopiesACornerOnThePlaneAndTrustsTheStoredFlags) {
     ASSERT_EQ(onPlane.flags, 0u);
     ClipVertex in[3] = {onPlane, corner(20, 0, 10), corner(0, 5, 10)};
     ClipVertex out[raster::kMaxClipVertices];
-    raster::clipPolygon(engine::CLIP_RIGHT, 3, in, out);
+    raster::clipPolygon(model::CLIP_RIGHT, 3, in, out);
     EXPECT_TRUE(sameBits(out[0], onPlane));
 
     // A corner flagged outside is cut away even where its position is inside, and one left
     // unflagged is kept even where it is outside.
     in[1] = corner(5, 0, 10);
-    in[1].flags = engine::CLIP_RIGHT;
+    in[1].flags = model::CLIP_RIGHT;
     in[2] = corner(50, 0, 10);
     in[2].flags = 0;
-    const int n = raster::clipPolygon(engine::CLIP_RIGHT, 3, in, out);
+    const int n = raster::clipPolygon(model::CLIP_RIGHT, 3, in, out);
     ASSERT_EQ(n, 4);
     EXPECT_TRUE(sameBits(out[3], in[2]));
     for (int k = 0; k < n; ++k) EXPECT_NE(out[k].x, 5.0f);
@@ -123,17 +123,17 @@ TEST(ClipPolygon, APolygonWhollyOutsideComesOutEmptyAndStaysEmpty) {
     ClipVertex out[raster::kMaxClipVertices];
     ClipVertex again[raster::kMaxClipVertices];
     raster::clipUnion = 0xFF;
-    EXPECT_EQ(raster::clipPolygon(engine::CLIP_NEAR, 3, in, out), 0);
+    EXPECT_EQ(raster::clipPolygon(model::CLIP_NEAR, 3, in, out), 0);
     EXPECT_EQ(raster::clipUnion, 0u) << "no later plane is visited";
-    EXPECT_EQ(raster::clipPolygon(engine::CLIP_FAR, 0, out, again), 0);
+    EXPECT_EQ(raster::clipPolygon(model::CLIP_FAR, 0, out, again), 0);
 }
 
 TEST(ClipPolygon, ClipUnionCollectsTheFlagsOfTheOutput) {
     // Cut at the right plane; the corner below the view keeps its bottom bit for the next cut.
     const ClipVertex in[3] = {corner(0, 0, 10), corner(30, 0, 10), corner(0, 30, 10)};
     ClipVertex out[raster::kMaxClipVertices];
-    raster::clipPolygon(engine::CLIP_RIGHT, 3, in, out);
-    EXPECT_EQ(raster::clipUnion, engine::CLIP_BOTTOM);
+    raster::clipPolygon(model::CLIP_RIGHT, 3, in, out);
+    EXPECT_EQ(raster::clipUnion, model::CLIP_BOTTOM);
 }
 
 TEST(ClipPolygon, NeverWritesPastItsRoom) {
@@ -142,11 +142,11 @@ TEST(ClipPolygon, NeverWritesPastItsRoom) {
     std::vector<ClipVertex> in(raster::kMaxClipVertices);
     for (int k = 0; k < raster::kMaxClipVertices; ++k) {
         in[k] = corner(static_cast<float>(k), 0, 10);
-        in[k].flags = (k % 2) ? engine::CLIP_RIGHT : 0u;
+        in[k].flags = (k % 2) ? model::CLIP_RIGHT : 0u;
     }
     std::vector<ClipVertex> out(raster::kMaxClipVertices);
     EXPECT_EQ(
-        raster::clipPolygon(engine::CLIP_RIGHT, raster::kMaxClipVertices, in.data(), out.data()),
+        raster::clipPolygon(model::CLIP_RIGHT, raster::kMaxClipVertices, in.data(), out.data()),
         raster::kMaxClipVertices);
 }
 

@@ -14,7 +14,7 @@
 
 #include "base/vector_forms.h"
 #include "engine/lighting.h"
-#include "engine/scene.h"
+#include "model/scene.h"
 #include "raster/corner_light.h"
 
 namespace {
@@ -43,13 +43,13 @@ std::vector<std::pair<const char*, Form>> forms() {
 
 // Lights the faces (three vertex indices each) in one pass with every form, and checks each
 // corner against the engine's own lighting of that vertex.
-void expectEngineLight(const engine::Scene& scene, const std::vector<engine::Vertex>& vertices,
+void expectEngineLight(const model::Scene& scene, const std::vector<model::Vertex>& vertices,
                        const std::vector<std::array<uint32_t, 3>>& faces,
-                       const std::vector<engine::Vec3>& normals, const std::string& what) {
+                       const std::vector<model::Vec3>& normals, const std::string& what) {
     raster::LightSet lights;
     raster::gatherLights(scene, lights);
     for (const auto& [name, form] : forms()) {
-        std::vector<engine::Vertex> lit = vertices;
+        std::vector<model::Vertex> lit = vertices;
         raster::DistanceCache cache;
         raster::beginPass(cache, lit.size(), lights);
         for (size_t f = 0; f < faces.size(); ++f) {
@@ -58,9 +58,9 @@ void expectEngineLight(const engine::Scene& scene, const std::vector<engine::Ver
             form(lights, cache, {&lit[face[0]], face[0]}, {&lit[face[1]], face[1]},
                  {&lit[face[2]], face[2]});
             for (int k = 0; k < 3; ++k) {
-                engine::Vertex want = lit[face[k]];
+                model::Vertex want = lit[face[k]];
                 engine::accumulateVertexLight(scene, want);
-                const engine::Vec3 got = lit[face[k]].light;
+                const model::Vec3 got = lit[face[k]].light;
                 ASSERT_TRUE(sameBits(got.x, want.light.x) && sameBits(got.y, want.light.y) &&
                             sameBits(got.z, want.light.z))
                     << what << ", " << name << " form, face " << f << " corner " << k << " ("
@@ -73,12 +73,12 @@ void expectEngineLight(const engine::Scene& scene, const std::vector<engine::Ver
 
 // A face in the plane z = 0 and two more sharing its corners (so a kept distance is used again).
 struct Floor {
-    std::vector<engine::Vertex> vertices;
+    std::vector<model::Vertex> vertices;
     std::vector<std::array<uint32_t, 3>> faces = {{0, 1, 2}, {1, 3, 2}, {0, 2, 3}};
     Floor() {
-        const engine::Vec3 at[4] = {{0, 0, 0}, {100, 0, 0}, {0, 100, 0}, {100, 100, 0}};
-        for (const engine::Vec3& p : at) {
-            engine::Vertex v{};
+        const model::Vec3 at[4] = {{0, 0, 0}, {100, 0, 0}, {0, 100, 0}, {100, 100, 0}};
+        for (const model::Vec3& p : at) {
+            model::Vertex v{};
             v.position = p;
             vertices.push_back(v);
         }
@@ -88,65 +88,65 @@ struct Floor {
 struct Placement {
     const char* name;
     // Adds lights to the scene; `count` is how many the case asks for.
-    std::function<void(engine::Scene&, int count)> place;
+    std::function<void(model::Scene&, int count)> place;
     // The normals of the three faces.
-    std::vector<engine::Vec3> normals;
+    std::vector<model::Vec3> normals;
 };
 
-const engine::Vec3 kUp = {0, 0, 1};
+const model::Vec3 kUp = {0, 0, 1};
 
 TEST(CornerLightPlacement, EveryFormGivesTheEnginesLight) {
     const float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const std::vector<Placement> placements = {
         {"every light behind the face",
-         [](engine::Scene& s, int n) {
-             for (int i = 0; i < n; ++i) engine::addLight(s, 10.0f * i, 50, -5.0f - i, 1, 1, 1);
+         [](model::Scene& s, int n) {
+             for (int i = 0; i < n; ++i) model::addLight(s, 10.0f * i, 50, -5.0f - i, 1, 1, 1);
          },
          {kUp, kUp, kUp}},
         {"lights behind some groups of four, in front of the others",
-         [](engine::Scene& s, int n) {
+         [](model::Scene& s, int n) {
              for (int i = 0; i < n; ++i) {
                  const float z = (i / 4) % 2 == 0 ? -40.0f : 40.0f;
-                 engine::addLight(s, 30, 7.0f * i, z, 0.5f, 0.25f * i, 2);
+                 model::addLight(s, 30, 7.0f * i, z, 0.5f, 0.25f * i, 2);
              }
          },
          {kUp, kUp, kUp}},
         {"lights in the face's plane and behind every other one",
-         [](engine::Scene& s, int n) {
+         [](model::Scene& s, int n) {
              for (int i = 0; i < n; ++i) {
                  const float z = i % 3 == 0 ? 0.0f : (i % 2 == 0 ? -20.0f : 60.0f);
-                 engine::addLight(s, 13.0f * i - 50, 40, z, 3, 0.1f, 1);
+                 model::addLight(s, 13.0f * i - 50, 40, z, 3, 0.1f, 1);
              }
          },
          {kUp, kUp, kUp}},
         {"tilted corners that face some lights only",
-         [](engine::Scene& s, int n) {
+         [](model::Scene& s, int n) {
              for (int i = 0; i < n; ++i) {
-                 engine::addLight(s, i % 2 == 0 ? -300.0f : 400.0f, 50, 10.0f + i, 1, 2, 3);
+                 model::addLight(s, i % 2 == 0 ? -300.0f : 400.0f, 50, 10.0f + i, 1, 2, 3);
              }
          },
          {{0.8f, 0, 0.6f}, {-0.8f, 0, 0.6f}, {0, 0.6f, 0.8f}}},
         {"a light on a corner and one a hair away",
-         [](engine::Scene& s, int n) {
+         [](model::Scene& s, int n) {
              for (int i = 0; i < n; ++i) {
                  if (i % 5 == 0) {
-                     engine::addLight(s, 100, 0, 0, 4, 4, 4);  // on corner 1
+                     model::addLight(s, 100, 0, 0, 4, 4, 4);  // on corner 1
                  } else if (i % 5 == 1) {
-                     engine::addLight(s, 0, 0, std::nextafter(0.0f, 1.0f), 2, 1, 0.5f);
+                     model::addLight(s, 0, 0, std::nextafter(0.0f, 1.0f), 2, 1, 0.5f);
                  } else {
-                     engine::addLight(s, 20.0f * i, 80, 30, 0.3f, 0.6f, 0.9f);
+                     model::addLight(s, 20.0f * i, 80, 30, 0.3f, 0.6f, 0.9f);
                  }
              }
          },
          {kUp, kUp, kUp}},
         {"colours that are infinite or not a number",
-         [&](engine::Scene& s, int n) {
+         [&](model::Scene& s, int n) {
              for (int i = 0; i < n; ++i) {
                  const float bad = i % 2 == 0 ? inf : nan;
                  const float z = i % 3 == 0 ? -10.0f : 25.0f;  // behind some, lighting others
-                 engine::addLight(s, 9.0f * i, 20, z, i % 4 == 1 ? bad : 1.0f, 0.5f,
-                                  i % 7 == 3 ? -bad : 0.25f);
+                 model::addLight(s, 9.0f * i, 20, z, i % 4 == 1 ? bad : 1.0f, 0.5f,
+                                 i % 7 == 3 ? -bad : 0.25f);
              }
          },
          {kUp, kUp, kUp}},
@@ -155,15 +155,15 @@ TEST(CornerLightPlacement, EveryFormGivesTheEnginesLight) {
     for (const Placement& placement : placements) {
         // Every count, so that each padding of the lanes occurs, with the kept distances (from a
         // dozen lights on) and without.
-        for (int count = 1; count <= engine::kMaxLights; ++count) {
-            engine::Scene scene;
-            engine::initScene(scene);
+        for (int count = 1; count <= model::kMaxLights; ++count) {
+            model::Scene scene;
+            model::initScene(scene);
             scene.lightScale = 400.0f;
             placement.place(scene, count);
             expectEngineLight(
                 scene, floor.vertices, floor.faces, placement.normals,
                 std::string(placement.name) + ", " + std::to_string(count) + " lights");
-            engine::releaseScene(scene);
+            model::releaseScene(scene);
             if (HasFatalFailure()) return;
         }
     }

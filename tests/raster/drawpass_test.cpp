@@ -37,33 +37,33 @@ struct FlareImage {
 
 TEST(RenderList, KeepsTheFacesThatCanShowWithTheirDepthKeys) {
     TestScene s;
-    engine::Mesh& mesh = s.addTriangles(engine::MESH_TRIANGLES,
-                                        {
-                                            {-1, -1, 10.7f},
-                                            {1, -1, 3.2f},
-                                            {0, 1, 5},  //
-                                            {-1, -1, 3000},
-                                            {1, -1, 3000},
-                                            {0, 1, 3000},  //
-                                            {50, 0, 10},
-                                            {-50, 0, 10},
-                                            {0, 1, 10},  //
-                                            {-1, -1, 10},
-                                            {1, -1, 10},
-                                            {0, 1, 10},  //
-                                            {-1, -1, 9},
-                                            {1, -1, 10},
-                                            {0, 1, 11},  //
-                                            {-1, -1, 10},
-                                            {1, -1, 10},
-                                            {0, 1, 10},  //
-                                        },
-                                        nullptr);
+    model::Mesh& mesh = s.addTriangles(model::MESH_TRIANGLES,
+                                       {
+                                           {-1, -1, 10.7f},
+                                           {1, -1, 3.2f},
+                                           {0, 1, 5},  //
+                                           {-1, -1, 3000},
+                                           {1, -1, 3000},
+                                           {0, 1, 3000},  //
+                                           {50, 0, 10},
+                                           {-50, 0, 10},
+                                           {0, 1, 10},  //
+                                           {-1, -1, 10},
+                                           {1, -1, 10},
+                                           {0, 1, 10},  //
+                                           {-1, -1, 9},
+                                           {1, -1, 10},
+                                           {0, 1, 11},  //
+                                           {-1, -1, 10},
+                                           {1, -1, 10},
+                                           {0, 1, 10},  //
+                                       },
+                                       nullptr);
     mesh.faces[3].normal = {0, 0, 1};  // turned away from the eye
     mesh.faces[4].normal = {1, 0, 0};  // seen exactly edge-on: its centre has x = 0
     mesh.faces[5].c = 999;             // names a vertex the mesh does not have
-    engine::Mesh& points = *engine::addMesh(s.scene, 2);
-    points.flags = engine::MESH_LIGHTPOINTS;
+    model::Mesh& points = *model::addMesh(s.scene, 2);
+    points.flags = model::MESH_LIGHTPOINTS;
     points.vertices[0].position = {0, 0, 7.9f};
     points.vertices[1].position = {100, 0, 7.9f};  // beyond the right plane
     for (uint16_t i = 0; i < 2; ++i) points.faces[i].a = points.faces[i].b = points.faces[i].c = i;
@@ -104,15 +104,15 @@ TEST(RenderList, SortsFarToNearOnTwelveBitsKeepingTheOrderOfEqualKeys) {
 TEST(RenderList, DropsFacesBeyondItsRoom) {
     TestScene s;
     std::vector<Corner3> corners;
-    for (int i = 0; i < engine::kMaxRenderEntries + 8; ++i) {
+    for (int i = 0; i < model::kMaxRenderEntries + 8; ++i) {
         corners.insert(corners.end(), {{0, 0, 10}, {1, 0, 10}, {0, 1, 10}});
     }
-    s.addTriangles(engine::MESH_TRIANGLES, corners, nullptr);
+    s.addTriangles(model::MESH_TRIANGLES, corners, nullptr);
     engine::transformScene(s.scene, *s.view.view);
     raster::buildRenderList(s.scene, *s.view.view);
-    ASSERT_EQ(s.scene.renderCount, engine::kMaxRenderEntries);
-    EXPECT_EQ(s.scene.renderList[engine::kMaxRenderEntries - 1].id,
-              static_cast<uint32_t>(engine::kMaxRenderEntries - 1));
+    ASSERT_EQ(s.scene.renderCount, model::kMaxRenderEntries);
+    EXPECT_EQ(s.scene.renderList[model::kMaxRenderEntries - 1].id,
+              static_cast<uint32_t>(model::kMaxRenderEntries - 1));
     raster::drawScene(s.scene, *s.view.view);
 }
 
@@ -130,12 +130,12 @@ TEST(DrawScene, DrawsFarToNearWithEqualKeysInMeshAndFaceOrder) {
     for (const Case& c : cases) {
         TestScene s;
         s.addFloodLight();
-        assets::Material& red = s.addTexturedMaterial(100, 1, 0xFF0000u);
-        assets::Material& green = s.addTexturedMaterial(100, 1, 0x00FF00u);
-        assets::Material& blue = s.addTexturedMaterial(100, 1, 0x0000FFu);
-        if (c.withFarthest) s.addTriangles(engine::MESH_TEXTURED, square(1024, 2048), &blue);
-        engine::Mesh& mesh =
-            s.addTriangles(engine::MESH_TEXTURED, join(square(50, 100), square(50, 100)), &red);
+        model::Material& red = s.addTexturedMaterial(100, 1, 0xFF0000u);
+        model::Material& green = s.addTexturedMaterial(100, 1, 0x00FF00u);
+        model::Material& blue = s.addTexturedMaterial(100, 1, 0x0000FFu);
+        if (c.withFarthest) s.addTriangles(model::MESH_TEXTURED, square(1024, 2048), &blue);
+        model::Mesh& mesh =
+            s.addTriangles(model::MESH_TEXTURED, join(square(50, 100), square(50, 100)), &red);
         mesh.faces[2].material = &green;
         mesh.faces[3].material = &green;
         s.render();
@@ -149,10 +149,10 @@ TEST(DrawScene, DrawsHalfTransparentFacesAfterEveryOpaqueOne) {
     // there it must blend with the square, not with the empty cell behind it.
     TestScene s;
     s.addFloodLight();
-    assets::Material& red = s.addMaterial({1, 0, 0}, 0);
-    assets::Material& green = s.addMaterial({0, 1, 0}, 50);
-    s.addTriangles(engine::MESH_TRIANGLES, {{-5, -5, 10}, {5, -5, 10}, {0, 5, 60}}, &green);
-    s.addTriangles(engine::MESH_TRIANGLES, square(4, 20), &red);
+    model::Material& red = s.addMaterial({1, 0, 0}, 0);
+    model::Material& green = s.addMaterial({0, 1, 0}, 50);
+    s.addTriangles(model::MESH_TRIANGLES, {{-5, -5, 10}, {5, -5, 10}, {0, 5, 60}}, &green);
+    s.addTriangles(model::MESH_TRIANGLES, square(4, 20), &red);
     s.render();
     EXPECT_EQ(s.view.at(160, 98).colour, 0x7F7F00u);
     EXPECT_EQ(s.view.at(160, 70).colour, 0x007F00u) << "over the empty cell";
@@ -168,23 +168,23 @@ TEST(DrawScene, ChoosesTheFillByTextureAndTransparency) {
         const char* why;
     };
     const Case cases[] = {
-        {engine::MESH_TRIANGLES, -1, 0, 0xFFFFFFu, "no material: the light's own colour"},
-        {engine::MESH_TRIANGLES, 0, 100, 0x0000FFu, "untextured, keyed: drawn opaque"},
-        {engine::MESH_TRIANGLES, 0, 30, 0x0000FFu, "untextured, other: drawn opaque"},
-        {engine::MESH_TEXTURED, 2, 0, 0xFEFE00u, "textured: the texel under full light"},
-        {engine::MESH_TEXTURED, 2, 30, 0u, "textured with transparency 30 draws nothing"},
-        {engine::MESH_TEXTURED, -1, 0, 0xFFFFFFu, "textured without a material: untextured"},
-        {engine::MESH_TEXTURED, 1, 0, 0x0000FEu, "texture missing: the material's colour"},
-        {engine::MESH_TEXTURED, 1, 50, 0x0000FEu, "texture missing, half: added, as textured"},
-        {engine::MESH_TEXTURED, 1, 100, 0x0000FEu, "texture missing, keyed: no texel is the key"},
-        {engine::MESH_TEXTURED, 1, 30, 0u, "texture missing, transparency 30: still nothing"},
-        {engine::MESH_LIGHTPOINTS, 0, 0, 0u, "a light-point mesh draws no faces"},
+        {model::MESH_TRIANGLES, -1, 0, 0xFFFFFFu, "no material: the light's own colour"},
+        {model::MESH_TRIANGLES, 0, 100, 0x0000FFu, "untextured, keyed: drawn opaque"},
+        {model::MESH_TRIANGLES, 0, 30, 0x0000FFu, "untextured, other: drawn opaque"},
+        {model::MESH_TEXTURED, 2, 0, 0xFEFE00u, "textured: the texel under full light"},
+        {model::MESH_TEXTURED, 2, 30, 0u, "textured with transparency 30 draws nothing"},
+        {model::MESH_TEXTURED, -1, 0, 0xFFFFFFu, "textured without a material: untextured"},
+        {model::MESH_TEXTURED, 1, 0, 0x0000FEu, "texture missing: the material's colour"},
+        {model::MESH_TEXTURED, 1, 50, 0x0000FEu, "texture missing, half: added, as textured"},
+        {model::MESH_TEXTURED, 1, 100, 0x0000FEu, "texture missing, keyed: no texel is the key"},
+        {model::MESH_TEXTURED, 1, 30, 0u, "texture missing, transparency 30: still nothing"},
+        {model::MESH_LIGHTPOINTS, 0, 0, 0u, "a light-point mesh draws no faces"},
         {2, 0, 0, 0u, "nor does a mesh of another kind"},
     };
     for (const Case& c : cases) {
         TestScene s;
         s.addFloodLight();
-        assets::Material* material = nullptr;
+        model::Material* material = nullptr;
         if (c.material == 0 || c.material == 1) {
             material = &s.addMaterial({0, 0, 1}, c.transparency);
             material->textured = c.material;
@@ -198,13 +198,13 @@ TEST(DrawScene, ChoosesTheFillByTextureAndTransparency) {
 }
 
 TEST(DrawScene, LightsFlatMeshesWithTheFaceNormal) {
-    for (uint16_t flags : {engine::MESH_TRIANGLES, engine::MESH_SMOOTH}) {
+    for (uint16_t flags : {model::MESH_TRIANGLES, model::MESH_SMOOTH}) {
         TestScene s;
         s.addFloodLight();
-        engine::Mesh& mesh = s.addTriangles(flags, square(2, 10), nullptr);
-        for (engine::Vertex& v : mesh.vertices) v.normal = {0, 0, 1};  // facing away
+        model::Mesh& mesh = s.addTriangles(flags, square(2, 10), nullptr);
+        for (model::Vertex& v : mesh.vertices) v.normal = {0, 0, 1};  // facing away
         s.render();
-        const bool flat = flags == engine::MESH_TRIANGLES;
+        const bool flat = flags == model::MESH_TRIANGLES;
         EXPECT_EQ(mesh.vertices[0].normal.z, flat ? -1.0f : 1.0f) << flags;
         EXPECT_EQ(centre(s), flat ? 0xFFFFFFu : 0u) << "lit only by the face's own normal";
     }
@@ -215,7 +215,7 @@ TEST(DrawScene, FillsTheViewWithAFaceLargerThanItOnEverySide) {
     // rectangle, x and y from 1 to 319 and 239, so the cells inside it are all drawn.
     TestScene s;
     s.addFloodLight();
-    s.addTriangles(engine::MESH_TRIANGLES,
+    s.addTriangles(model::MESH_TRIANGLES,
                    {{-1000, -1000, 10}, {3000, -1000, 10}, {-1000, 3000, 10}}, nullptr);
     s.render();
     for (int y = 0; y < 240; ++y) {
@@ -231,10 +231,10 @@ TEST(DrawScene, CutsAFaceAtTheNearPlane) {
     // no depth nearer than z = 1 is written.
     TestScene s;
     s.addFloodLight();
-    s.addTriangles(engine::MESH_TRIANGLES, {{-40, 5, -20}, {40, 5, -20}, {0, 5, 200}}, nullptr);
+    s.addTriangles(model::MESH_TRIANGLES, {{-40, 5, -20}, {40, 5, -20}, {0, 5, 200}}, nullptr);
     s.render();
     int drawn = 0;
-    for (const engine::Cell& cell : s.view.cells) {
+    for (const model::Cell& cell : s.view.cells) {
         if (cell.depth == 0) continue;
         ++drawn;
         ASSERT_LE(cell.depth, raster::depthValue(1.0f));
@@ -247,10 +247,10 @@ TEST(DrawScene, DrawsAFlareForEachVisibleLightPointInItsLightsColour) {
     FlareImage image;
     TestScene s;
     // Dim lights (packed 25 each), 40 pixels apart: small flares that do not meet.
-    engine::addLight(s.scene, -5, 0, 20, 0.1f, 0, 0);
-    engine::addLight(s.scene, 0, 0, 20, 0, 0.1f, 0)->enabled = 0;
-    engine::addLight(s.scene, 5, 0, 20, 0, 0, 0.1f);
-    engine::addLight(s.scene, 0, 0, -20, 0.1f, 0.1f, 0.1f);  // behind the eye
+    model::addLight(s.scene, -5, 0, 20, 0.1f, 0, 0);
+    model::addLight(s.scene, 0, 0, 20, 0, 0.1f, 0)->enabled = 0;
+    model::addLight(s.scene, 5, 0, 20, 0, 0, 0.1f);
+    model::addLight(s.scene, 0, 0, -20, 0.1f, 0.1f, 0.1f);  // behind the eye
     s.addLightPoints();
     s.render();
     const uint32_t left = s.view.at(120, 120).colour;
@@ -260,23 +260,23 @@ TEST(DrawScene, DrawsAFlareForEachVisibleLightPointInItsLightsColour) {
     EXPECT_NE(right & 0x0000FFu, 0u);
     EXPECT_EQ(right & 0xFFFF00u, 0u) << "the second light point stands for light 2: blue";
     EXPECT_EQ(centre(s), 0u) << "the disabled light has no flare";
-    for (const engine::Cell& cell : s.view.cells) ASSERT_EQ(cell.depth, 0u);
+    for (const model::Cell& cell : s.view.cells) ASSERT_EQ(cell.depth, 0u);
 }
 
 TEST(DrawScene, HidesAFlareBehindANearerFaceAtItsCentre) {
     FlareImage image;
     TestScene s;
     s.addFloodLight();  // on the eye: its light point has no screen position and no flare
-    engine::addLight(s.scene, 0, 0, 40, 1, 1, 1);
+    model::addLight(s.scene, 0, 0, 40, 1, 1, 1);
     s.addLightPoints();
-    s.addTriangles(engine::MESH_TRIANGLES, square(1, 10), nullptr);
+    s.addTriangles(model::MESH_TRIANGLES, square(1, 10), nullptr);
     s.render();
     EXPECT_EQ(centre(s), 0xFFFFFFu);
     EXPECT_EQ(s.view.at(210, 120).colour, 0u) << "the flare would reach here";
 
     TestScene open;
     open.addFloodLight();
-    engine::addLight(open.scene, 0, 0, 40, 1, 1, 1);
+    model::addLight(open.scene, 0, 0, 40, 1, 1, 1);
     open.addLightPoints();
     open.render();
     EXPECT_NE(open.view.at(210, 120).colour, 0u) << "nothing in front of it";
@@ -286,11 +286,11 @@ TEST(DrawScene, InterleavesFlaresWithHalfTransparentFacesByDepth) {
     FlareImage image;
     auto flareScene = [](TestScene& s, float faceDepth) {
         s.addFloodLight();
-        engine::addLight(s.scene, 0, 0, 40, 0.5f, 0.5f, 0.5f);
+        model::addLight(s.scene, 0, 0, 40, 0.5f, 0.5f, 0.5f);
         s.addLightPoints();
         if (faceDepth > 0) {
-            assets::Material& green = s.addMaterial({0, 1, 0}, 50);
-            s.addTriangles(engine::MESH_TRIANGLES, square(faceDepth / 4, faceDepth), &green);
+            model::Material& green = s.addMaterial({0, 1, 0}, 50);
+            s.addTriangles(model::MESH_TRIANGLES, square(faceDepth / 4, faceDepth), &green);
         }
         s.render();
     };
@@ -318,10 +318,10 @@ TEST(DrawScene, InterleavesFlaresWithHalfTransparentFacesByDepth) {
 
 TEST(DrawScene, DrawsNoFlareWithoutTheFlareImage) {
     TestScene s;
-    engine::addLight(s.scene, 0, 0, 40, 1, 1, 1);
+    model::addLight(s.scene, 0, 0, 40, 1, 1, 1);
     s.addLightPoints();
     s.render();
-    for (const engine::Cell& cell : s.view.cells) ASSERT_EQ(cell.colour, 0u);
+    for (const model::Cell& cell : s.view.cells) ASSERT_EQ(cell.colour, 0u);
 }
 
 }  // namespace

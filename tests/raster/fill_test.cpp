@@ -13,7 +13,7 @@
 
 namespace {
 
-using engine::Vertex;
+using model::Vertex;
 using rastertest::screenVertex;
 using rastertest::TestRandom;
 using rastertest::TestView;
@@ -112,7 +112,7 @@ TEST(GouraudFill, DropsDegenerateTriangles) {
 }
 
 // A triangle covering the upper-left half of a 16 x 16 block at (8, 8), all corners alike.
-void fillBlock(TestView& v, float z, engine::Vec3 light, const assets::Material* material) {
+void fillBlock(TestView& v, float z, model::Vec3 light, const model::Material* material) {
     Vertex a = screenVertex(8, 8, z, light);
     Vertex b = screenVertex(24, 8, z, light);
     Vertex c = screenVertex(8, 24, z, light);
@@ -121,11 +121,11 @@ void fillBlock(TestView& v, float z, engine::Vec3 light, const assets::Material*
 
 TEST(GouraudFill, NearerOrEqualDepthWinsAndEmptyCellsAlwaysTakeAPixel) {
     TestView v(32, 32);
-    assets::Material red{};
+    model::Material red{};
     red.colour = {1, 0, 0};
-    assets::Material green{};
+    model::Material green{};
     green.colour = {0, 1, 0};
-    assets::Material blue{};
+    model::Material blue{};
     blue.colour = {0, 0, 1};
 
     fillBlock(v, 2048.0f, {1, 1, 1}, &red);
@@ -144,8 +144,8 @@ TEST(GouraudFill, NearerOrEqualDepthWinsAndEmptyCellsAlwaysTakeAPixel) {
 TEST(GouraudFill, ClampsCornerColoursBeforeStepping) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     struct Case {
-        engine::Vec3 light;
-        engine::Vec3 material;  // (-1, ...) for no material
+        model::Vec3 light;
+        model::Vec3 material;  // (-1, ...) for no material
         uint32_t want;
         const char* why;
     };
@@ -162,7 +162,7 @@ TEST(GouraudFill, ClampsCornerColoursBeforeStepping) {
     };
     for (const Case& c : cases) {
         TestView v(32, 32);
-        assets::Material material{};
+        model::Material material{};
         material.colour = {c.material.x, c.material.y, c.material.z};
         fillBlock(v, 10.0f, c.light, c.material.x < 0 ? nullptr : &material);
         for (auto [x, y] : drawn(v)) {
@@ -195,7 +195,7 @@ TEST(GouraudFill, StepsColourFromTheLeftEdgeWithoutSubpixelCorrection) {
 TEST(GouraudFill, HalfTransparentMaterialAveragesWithTheCell) {
     struct Case {
         uint32_t cell;
-        engine::Vec3 colour;
+        model::Vec3 colour;
         uint32_t want;
         const char* why;
     };
@@ -207,7 +207,7 @@ TEST(GouraudFill, HalfTransparentMaterialAveragesWithTheCell) {
     for (const Case& c : cases) {
         TestView v(32, 32);
         v.fill(0, c.cell);
-        assets::Material material{};
+        model::Material material{};
         material.colour = {c.colour.x, c.colour.y, c.colour.z};
         material.transparency = 50;
         fillBlock(v, 10.0f, {1, 1, 1}, &material);

@@ -70,7 +70,7 @@ TEST(SpanFlare, ScreenBlendsEachChannelWithoutPassingFull) {
     for (const Case& c : cases) {
         uint32_t ramp[256] = {};
         ramp[9] = c.ramp;
-        engine::Cell cell{123, c.cell};
+        model::Cell cell{123, c.cell};
         raster::spanFlare(1, 1, &cell, image.data(), 0, 0, 256, 0, 256, 1, ramp);
         EXPECT_EQ(cell.colour, c.want) << c.why;
         EXPECT_EQ(cell.depth, 123u) << "flares never write depth";

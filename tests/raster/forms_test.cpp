@@ -11,7 +11,7 @@
 
 #include "base/vector_forms.h"
 #include "engine/lighting.h"
-#include "engine/scene.h"
+#include "model/scene.h"
 #include "raster/corner_light.h"
 #include "raster/drawpass.h"
 #include "raster/fill.h"
@@ -30,39 +30,38 @@ bool sameBits(float a, float b) {
 
 // --- Corner lighting ---------------------------------------------------------------------------
 
-engine::Vec3 randomDirection(TestRandom& random) {
+model::Vec3 randomDirection(TestRandom& random) {
     const float x = random.uniform(-1, 1), y = random.uniform(-1, 1), z = random.uniform(-1, 1);
     const float length = std::sqrt(x * x + y * y + z * z);
-    return length > 0.01f ? engine::Vec3{x / length, y / length, z / length}
-                          : engine::Vec3{1, 0, 0};
+    return length > 0.01f ? model::Vec3{x / length, y / length, z / length} : model::Vec3{1, 0, 0};
 }
 
 TEST(CornerLighting, EveryFormGivesTheLightOfAccumulateVertexLight) {
     TestRandom random(11);
-    engine::Scene scene;
-    engine::initScene(scene);
+    model::Scene scene;
+    model::initScene(scene);
     raster::LightSet lights;
     // A cache per form, kept over every round: each round is a pass, whose lights have moved
     // since the last, over the same six vertex slots.
     raster::DistanceCache caches[2];
     constexpr int kVertices = 6;
-    engine::Vertex vertices[kVertices];
+    model::Vertex vertices[kVertices];
     for (int round = 0; round < 400; ++round) {
         // From no light to all 100, so that every padding of the lanes occurs, with and without
         // the kept distances.
         const int count = round < 16 ? round : static_cast<int>(random.next() % 101);
         scene.lightCount = 0;
         scene.lightScale = random.uniform(0, 1100);
-        for (engine::Vertex& v : vertices) {
+        for (model::Vertex& v : vertices) {
             if (round % 3 != 0) break;  // vertices move every third pass only
-            v = engine::Vertex{};
+            v = model::Vertex{};
             v.position = {random.uniform(-800, 800), random.uniform(-800, 800),
                           random.uniform(-800, 800)};
         }
         for (int i = 0; i < count; ++i) {
-            engine::Vec3 at = {random.uniform(-800, 800), random.uniform(-800, 800),
-                               random.uniform(-800, 800)};
-            const engine::Vertex& near = vertices[random.next() % kVertices];
+            model::Vec3 at = {random.uniform(-800, 800), random.uniform(-800, 800),
+                              random.uniform(-800, 800)};
+            const model::Vertex& near = vertices[random.next() % kVertices];
             switch (random.next() % 16) {
                 case 0:  // on a vertex: no direction, adds nothing
                     at = near.position;
@@ -76,7 +75,7 @@ TEST(CornerLighting, EveryFormGivesTheLightOfAccumulateVertexLight) {
             }
             const float r = random.uniform(-0.2f, 12), g = random.uniform(0, 2),
                         b = random.uniform(0, 1);
-            engine::addLight(scene, at.x, at.y, at.z, r, g, b);
+            model::addLight(scene, at.x, at.y, at.z, r, g, b);
         }
         raster::gatherLights(scene, lights);
         for (raster::DistanceCache& cache : caches) raster::beginPass(cache, kVertices, lights);
@@ -86,16 +85,16 @@ TEST(CornerLighting, EveryFormGivesTheLightOfAccumulateVertexLight) {
         for (int face = 0; face < 8; ++face) {
             uint32_t slot[3] = {random.next() % kVertices, random.next() % kVertices,
                                 random.next() % kVertices};
-            const engine::Vec3 n = randomDirection(random);
+            const model::Vec3 n = randomDirection(random);
             for (uint32_t k : slot) {
                 vertices[k].normal = face % 4 == 3 ? randomDirection(random) : n;
             }
-            engine::Vertex want[3] = {vertices[slot[0]], vertices[slot[1]], vertices[slot[2]]};
-            for (engine::Vertex& v : want) engine::accumulateVertexLight(scene, v);
+            model::Vertex want[3] = {vertices[slot[0]], vertices[slot[1]], vertices[slot[2]]};
+            for (model::Vertex& v : want) engine::accumulateVertexLight(scene, v);
 
-            engine::Vertex plain[3] = {want[0], want[1], want[2]};
+            model::Vertex plain[3] = {want[0], want[1], want[2]};
             raster::scalar::lightCorners(lights, plain[0], plain[1], plain[2]);
-            std::vector<std::pair<const char*, engine::Vertex*>> got = {{"scalar", plain}};
+            std::vector<std::pair<const char*, model::Vertex*>> got = {{"scalar", plain}};
 #if defined(LOCKSTEP_HAVE_SSE2)
             using Form = void (*)(const raster::LightSet&, raster::DistanceCache&,
                                   raster::LitCorner, raster::LitCorner, raster::LitCorner);
@@ -103,7 +102,7 @@ TEST(CornerLighting, EveryFormGivesTheLightOfAccumulateVertexLight) {
                 {"sse2", raster::sse2::lightCorners}};
             if (base::runsForm(base::VectorForm::kAvx2))
                 forms.push_back({"avx2", raster::avx2::lightCorners});
-            engine::Vertex lit[2][3];
+            model::Vertex lit[2][3];
             for (size_t f = 0; f < forms.size(); ++f) {
                 // The forms light the scene's vertices themselves, as the draw pass does; the
                 // results are copied out before the next form overwrites them.
@@ -126,7 +125,7 @@ TEST(CornerLighting, EveryFormGivesTheLightOfAccumulateVertexLight) {
             }
         }
     }
-    engine::releaseScene(scene);
+    model::releaseScene(scene);
 }
 
 // --- Triangle set-up ---------------------------------------------------------------------------
@@ -203,10 +202,10 @@ TEST(TriangleSetup, VectorFormMatchesTheScalarOneOnRandomTriangles) {
 
 struct SpanCase {
     raster::SpanSetup setup;
-    std::vector<engine::Cell> cells;  // the cells before the spans
+    std::vector<model::Cell> cells;  // the cells before the spans
 };
 
-using SpanRoutine = void (*)(engine::View&, raster::EdgeRecord&, raster::EdgeRecord&, int32_t,
+using SpanRoutine = void (*)(model::View&, raster::EdgeRecord&, raster::EdgeRecord&, int32_t,
                              int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
                              const uint8_t*, const uint32_t*);
 
@@ -340,12 +339,12 @@ TEST(TexturedSpans, ShortRowsLeaveTheCellsAndRecordsOfThePlainForm) {
 
 TEST(RenderListSort, CountingPassesGiveTheOrderOfTwelveOneBitPartitions) {
     TestRandom random(41);
-    engine::Scene scene;
-    engine::initScene(scene);
+    model::Scene scene;
+    model::initScene(scene);
     for (int round = 0; round < 60; ++round) {
         const int count =
-            round == 0 ? 0 : static_cast<int>(random.next() % engine::kMaxRenderEntries);
-        std::vector<engine::RenderEntry> want(count);
+            round == 0 ? 0 : static_cast<int>(random.next() % model::kMaxRenderEntries);
+        std::vector<model::RenderEntry> want(count);
         for (int i = 0; i < count; ++i) {
             // Keys from the draw pass's range, with many ties, and a few with high bits set.
             uint32_t key = 2 + random.next() % (round % 2 ? 60 : 4095);
@@ -355,7 +354,7 @@ TEST(RenderListSort, CountingPassesGiveTheOrderOfTwelveOneBitPartitions) {
         }
         scene.renderCount = static_cast<uint16_t>(count);
         // The reference: one stable partition per bit, set bits first, least significant first.
-        std::vector<engine::RenderEntry> next(count);
+        std::vector<model::RenderEntry> next(count);
         for (int bit = 0; bit < 12; ++bit) {
             size_t k = 0;
             for (const auto& e : want)
@@ -370,7 +369,7 @@ TEST(RenderListSort, CountingPassesGiveTheOrderOfTwelveOneBitPartitions) {
             ASSERT_EQ(scene.renderList[i].key, want[i].key);
         }
     }
-    engine::releaseScene(scene);
+    model::releaseScene(scene);
 }
 
 }  // namespace

@@ -27,7 +27,7 @@
 
 namespace {
 
-using engine::Vec3;
+using model::Vec3;
 
 constexpr int kWidth = 320;
 constexpr int kHeight = 240;
@@ -54,7 +54,7 @@ struct MeshBuilder {
     };
     struct Tri {
         uint16_t a, b, c;
-        assets::Material* material;
+        model::Material* material;
     };
     std::vector<Point> points;
     std::vector<Tri> faces;
@@ -63,20 +63,20 @@ struct MeshBuilder {
         points.push_back({p, u, v});
         return static_cast<uint16_t>(points.size() - 1);
     }
-    void face(uint16_t a, uint16_t b, uint16_t c, assets::Material* m) {
+    void face(uint16_t a, uint16_t b, uint16_t c, model::Material* m) {
         faces.push_back({a, b, c, m});
     }
-    void quad(uint16_t a, uint16_t b, uint16_t c, uint16_t d, assets::Material* m) {
+    void quad(uint16_t a, uint16_t b, uint16_t c, uint16_t d, model::Material* m) {
         face(a, b, c, m);
         face(a, c, d, m);
     }
-    engine::Mesh& build(engine::Scene& scene, uint16_t flags,
-                        const std::function<Vec3(Vec3)>& facing) {
-        engine::Mesh& mesh = *engine::addMesh(scene, static_cast<int>(points.size()),
-                                              static_cast<int>(faces.size()));
+    model::Mesh& build(model::Scene& scene, uint16_t flags,
+                       const std::function<Vec3(Vec3)>& facing) {
+        model::Mesh& mesh =
+            *model::addMesh(scene, static_cast<int>(points.size()), static_cast<int>(faces.size()));
         mesh.flags = flags;
         for (size_t i = 0; i < points.size(); ++i) {
-            mesh.vertices[i] = engine::Vertex{};
+            mesh.vertices[i] = model::Vertex{};
             mesh.vertices[i].position = points[i].position;
             mesh.vertices[i].u = points[i].u;
             mesh.vertices[i].v = points[i].v;
@@ -87,8 +87,8 @@ struct MeshBuilder {
             const Vec3 centre = {(a.x + b.x + c.x) / 3, (a.y + b.y + c.y) / 3,
                                  (a.z + b.z + c.z) / 3};
             if (dot(cross(b - a, c - a), facing(centre)) < 0) std::swap(t.b, t.c);
-            engine::Face& f = mesh.faces[i];
-            f = engine::Face{};
+            model::Face& f = mesh.faces[i];
+            f = model::Face{};
             f.a = t.a;
             f.b = t.b;
             f.c = t.c;
@@ -105,7 +105,7 @@ std::function<Vec3(Vec3)> toward(Vec3 target) {
     return [target](Vec3 p) { return target - p; };
 }
 
-void addBox(engine::Scene& scene, Vec3 c, Vec3 h, assets::Material* m) {
+void addBox(model::Scene& scene, Vec3 c, Vec3 h, model::Material* m) {
     MeshBuilder b;
     uint16_t k[8];
     for (int i = 0; i < 8; ++i) {
@@ -118,10 +118,10 @@ void addBox(engine::Scene& scene, Vec3 c, Vec3 h, assets::Material* m) {
     b.quad(k[2], k[3], k[7], k[6], m);
     b.quad(k[0], k[2], k[6], k[4], m);
     b.quad(k[1], k[3], k[7], k[5], m);
-    b.build(scene, engine::MESH_TRIANGLES, awayFrom(c));
+    b.build(scene, model::MESH_TRIANGLES, awayFrom(c));
 }
 
-void addSphere(engine::Scene& scene, Vec3 c, float r, assets::Material* m) {
+void addSphere(model::Scene& scene, Vec3 c, float r, model::Material* m) {
     MeshBuilder b;
     constexpr int kRings = 8, kSegments = 16;
     const uint16_t top = b.point({c.x, c.y, c.z + r});
@@ -143,12 +143,12 @@ void addSphere(engine::Scene& scene, Vec3 c, float r, assets::Material* m) {
         for (int i = 1; i + 1 < kRings; ++i)
             b.quad(at(i, j), at(i, j + 1), at(i + 1, j + 1), at(i + 1, j), m);
     }
-    b.build(scene, engine::MESH_TRIANGLES | engine::MESH_SMOOTH, awayFrom(c));
+    b.build(scene, model::MESH_TRIANGLES | model::MESH_SMOOTH, awayFrom(c));
 }
 
 // A quad with corners p0..p3 and texture coordinates over [0, repeat) in both directions.
-void addPanel(engine::Scene& scene, const std::array<Vec3, 4>& p, float repeat, uint16_t flags,
-              assets::Material* m, Vec3 viewer) {
+void addPanel(model::Scene& scene, const std::array<Vec3, 4>& p, float repeat, uint16_t flags,
+              model::Material* m, Vec3 viewer) {
     MeshBuilder b;
     const uint16_t a = b.point(p[0], 0, 0);
     const uint16_t c = b.point(p[1], repeat, 0);
@@ -158,9 +158,9 @@ void addPanel(engine::Scene& scene, const std::array<Vec3, 4>& p, float repeat, 
     b.build(scene, flags, toward(viewer));
 }
 
-assets::Material& material(engine::Scene& scene, Vec3 colour, int32_t transparency) {
+model::Material& material(model::Scene& scene, Vec3 colour, int32_t transparency) {
     const std::string name = "golden" + std::to_string(scene.materialCount);
-    assets::Material& m = *assets::addMaterial(scene, name.c_str());
+    model::Material& m = *model::addMaterial(scene, name.c_str());
     m.colour = {colour.x, colour.y, colour.z};
     m.transparency = transparency;
     return m;
@@ -172,10 +172,10 @@ std::vector<std::vector<uint8_t>>& texturePlanes() {
     return planes;
 }
 
-assets::Material& texturedMaterial(engine::Scene& scene, int32_t transparency,
-                                   const std::function<uint8_t(int, int)>& index,
-                                   const std::function<uint32_t(int)>& palette) {
-    assets::Material& m = material(scene, {1, 1, 1}, transparency);
+model::Material& texturedMaterial(model::Scene& scene, int32_t transparency,
+                                  const std::function<uint8_t(int, int)>& index,
+                                  const std::function<uint32_t(int)>& palette) {
+    model::Material& m = material(scene, {1, 1, 1}, transparency);
     std::vector<uint8_t> plane(65536);
     for (int v = 0; v < 256; ++v) {
         for (int u = 0; u < 256; ++u) plane[v * 256 + u] = index(u, v);
@@ -216,9 +216,9 @@ const std::vector<uint8_t>& glowImage() {
 }
 
 // Runs one frame of a scene and returns the presented picture.
-std::vector<uint32_t> renderFrame(engine::Scene& scene, Vec3 eye, Vec3 target) {
-    engine::View view{};
-    engine::initView(view, engine::CAMERA_TARGET, kWidth, kHeight);
+std::vector<uint32_t> renderFrame(model::Scene& scene, Vec3 eye, Vec3 target) {
+    model::View view{};
+    engine::initView(view, model::CAMERA_TARGET, kWidth, kHeight);
     view.eye = eye;
     view.target = target;
     view.roll = 1.5707964f;  // a track roll of 0 with the quarter turn
@@ -239,34 +239,34 @@ std::vector<uint32_t> renderFrame(engine::Scene& scene, Vec3 eye, Vec3 target) {
 
 // Each scene owns its Scene for the length of one render.
 struct SceneHolder {
-    SceneHolder() { engine::initScene(scene); }
-    ~SceneHolder() { engine::releaseScene(scene); }
-    engine::Scene scene;
+    SceneHolder() { model::initScene(scene); }
+    ~SceneHolder() { model::releaseScene(scene); }
+    model::Scene scene;
 };
 
 std::vector<uint32_t> litCube() {
     SceneHolder h;
-    engine::Scene& s = h.scene;
+    model::Scene& s = h.scene;
     s.lightScale = 150.0f;
-    assets::Material& ground = material(s, {0.55f, 0.6f, 0.5f}, 0);
-    assets::Material& brick = material(s, {0.9f, 0.35f, 0.25f}, 0);
-    assets::Material& ball = material(s, {0.3f, 0.55f, 0.95f}, 0);
+    model::Material& ground = material(s, {0.55f, 0.6f, 0.5f}, 0);
+    model::Material& brick = material(s, {0.9f, 0.35f, 0.25f}, 0);
+    model::Material& ball = material(s, {0.3f, 0.55f, 0.95f}, 0);
     MeshBuilder floor;
     floor.quad(floor.point({-200, -200, 0}), floor.point({200, -200, 0}),
                floor.point({200, 200, 0}), floor.point({-200, 200, 0}), &ground);
-    floor.build(s, engine::MESH_TRIANGLES, [](Vec3) { return Vec3{0, 0, 1}; });
+    floor.build(s, model::MESH_TRIANGLES, [](Vec3) { return Vec3{0, 0, 1}; });
     addBox(s, {-30, 10, 30}, {30, 30, 30}, &brick);
     addSphere(s, {55, -35, 32}, 32, &ball);
-    engine::addLight(s, 120, -120, 140, 1.2f, 0.95f, 0.7f);
-    engine::addLight(s, -150, -60, 60, 0.25f, 0.35f, 0.8f);
+    model::addLight(s, 120, -120, 140, 1.2f, 0.95f, 0.7f);
+    model::addLight(s, -150, -60, 60, 0.25f, 0.35f, 0.8f);
     return renderFrame(s, {150, -170, 120}, {0, 0, 25});
 }
 
 std::vector<uint32_t> tunnel() {
     SceneHolder h;
-    engine::Scene& s = h.scene;
+    model::Scene& s = h.scene;
     s.lightScale = 70.0f;
-    assets::Material& wall = texturedMaterial(
+    model::Material& wall = texturedMaterial(
         s, 0,
         [](int u, int v) {
             const int row = v / 32;
@@ -279,10 +279,10 @@ std::vector<uint32_t> tunnel() {
             const double t = (i - 32) / 127.0;
             return rgb(0.55 + 0.4 * t, 0.3 + 0.25 * t, 0.18 + 0.1 * t);
         });
-    assets::Material& grating = texturedMaterial(
+    model::Material& grating = texturedMaterial(
         s, 100, [](int u, int v) { return (u % 64 < 10 || v % 64 < 10) ? 200 : 0; },
         [](int i) { return i ? rgb(0.7, 0.75, 0.8) : rgb(1, 0, 1); });
-    assets::Material& glow = texturedMaterial(
+    model::Material& glow = texturedMaterial(
         s, 50,
         [](int u, int v) {
             const double r = std::hypot(u - 127.5, v - 127.5) / 128.0;
@@ -310,62 +310,62 @@ std::vector<uint32_t> tunnel() {
             tube.quad(at(i, j), at(i, j + 1), at(i + 1, j + 1), at(i + 1, j), &wall);
         }
     }
-    tube.build(s, engine::MESH_TRIANGLES | engine::MESH_TEXTURED | engine::MESH_SMOOTH, [](Vec3 p) {
+    tube.build(s, model::MESH_TRIANGLES | model::MESH_TEXTURED | model::MESH_SMOOTH, [](Vec3 p) {
         return Vec3{-p.x, 0, -p.z};
     });
 
     const Vec3 eye = {12, 0, -14};
     addPanel(s, {Vec3{-40, 170, -40}, {40, 170, -40}, {40, 170, 40}, {-40, 170, 40}}, 1.5f,
-             engine::MESH_TRIANGLES | engine::MESH_TEXTURED, &grating, eye);
+             model::MESH_TRIANGLES | model::MESH_TEXTURED, &grating, eye);
     addPanel(s, {Vec3{-25, 90, -10}, {5, 90, -10}, {5, 90, 20}, {-25, 90, 20}}, 1.0f,
-             engine::MESH_TRIANGLES | engine::MESH_TEXTURED, &glow, eye);
-    engine::addLight(s, 0, 30, 10, 1.1f, 0.9f, 0.7f);
-    engine::addLight(s, 10, 140, -10, 0.6f, 0.7f, 1.2f);
-    engine::addLight(s, -15, 330, 0, 1.4f, 0.5f, 0.3f);
+             model::MESH_TRIANGLES | model::MESH_TEXTURED, &glow, eye);
+    model::addLight(s, 0, 30, 10, 1.1f, 0.9f, 0.7f);
+    model::addLight(s, 10, 140, -10, 0.6f, 0.7f, 1.2f);
+    model::addLight(s, -15, 330, 0, 1.4f, 0.5f, 0.3f);
     return renderFrame(s, eye, {0, 200, 4});
 }
 
 std::vector<uint32_t> halfTransparent() {
     SceneHolder h;
-    engine::Scene& s = h.scene;
+    model::Scene& s = h.scene;
     s.lightScale = 160.0f;
     const Vec3 eye = {0, -200, 40};
-    assets::Material& wall = material(s, {0.85f, 0.85f, 0.8f}, 0);
-    assets::Material& red = material(s, {1.0f, 0.2f, 0.15f}, 50);
-    assets::Material& green = material(s, {0.2f, 1.0f, 0.3f}, 50);
-    assets::Material& light = texturedMaterial(
+    model::Material& wall = material(s, {0.85f, 0.85f, 0.8f}, 0);
+    model::Material& red = material(s, {1.0f, 0.2f, 0.15f}, 50);
+    model::Material& green = material(s, {0.2f, 1.0f, 0.3f}, 50);
+    model::Material& light = texturedMaterial(
         s, 50,
         [](int u, int v) { return static_cast<uint8_t>(((u / 32) + (v / 32)) & 1 ? 255 : 90); },
         [](int i) { return rgb(i / 400.0, i / 300.0, i / 255.0); });
     addPanel(s, {Vec3{-150, 60, -60}, {150, 60, -60}, {150, 60, 150}, {-150, 60, 150}}, 1,
-             engine::MESH_TRIANGLES, &wall, eye);
-    addPanel(s, {Vec3{-70, 0, 0}, {20, 0, 0}, {20, 0, 90}, {-70, 0, 90}}, 1, engine::MESH_TRIANGLES,
+             model::MESH_TRIANGLES, &wall, eye);
+    addPanel(s, {Vec3{-70, 0, 0}, {20, 0, 0}, {20, 0, 90}, {-70, 0, 90}}, 1, model::MESH_TRIANGLES,
              &red, eye);
     // Leans through the red one, so that each is in front of the other on one side.
     addPanel(s, {Vec3{-20, -30, -10}, {70, 30, -10}, {70, 30, 80}, {-20, -30, 80}}, 1,
-             engine::MESH_TRIANGLES | engine::MESH_SMOOTH, &green, eye);
+             model::MESH_TRIANGLES | model::MESH_SMOOTH, &green, eye);
     addPanel(s, {Vec3{-40, -50, 30}, {40, -50, 30}, {40, -50, 110}, {-40, -50, 110}}, 2,
-             engine::MESH_TRIANGLES | engine::MESH_TEXTURED, &light, eye);
-    engine::addLight(s, -60, -120, 140, 1.0f, 0.9f, 0.8f);
-    engine::addLight(s, 120, -80, -20, 0.3f, 0.4f, 0.9f);
+             model::MESH_TRIANGLES | model::MESH_TEXTURED, &light, eye);
+    model::addLight(s, -60, -120, 140, 1.0f, 0.9f, 0.8f);
+    model::addLight(s, 120, -80, -20, 0.3f, 0.4f, 0.9f);
     return renderFrame(s, eye, {0, 0, 40});
 }
 
 std::vector<uint32_t> flares() {
     SceneHolder h;
-    engine::Scene& s = h.scene;
+    model::Scene& s = h.scene;
     s.lightScale = 140.0f;
     const Vec3 eye = {0, -220, 30};
-    assets::Material& slab = material(s, {0.5f, 0.55f, 0.7f}, 0);
+    model::Material& slab = material(s, {0.5f, 0.55f, 0.7f}, 0);
     addPanel(s, {Vec3{-60, 0, -30}, {60, 0, -30}, {60, 0, 90}, {-60, 0, 90}}, 1,
-             engine::MESH_TRIANGLES, &slab, eye);
-    engine::addLight(s, -25, -90, 45, 0.9f, 0.55f, 0.2f);  // in front of the slab
-    engine::addLight(s, 0, 60, 30, 1.0f, 1.0f, 1.0f);      // behind its centre: hidden
-    engine::addLight(s, 70, 15, 62, 0.3f, 0.55f, 1.0f);    // behind it, beside it: shows
-    engine::addLight(s, -40, -60, -200, 1.0f, 0.0f, 0.0f)->enabled = 0;
-    engine::Mesh& points = *engine::addMesh(s, engine::countActiveLights(s));
-    points.flags = engine::MESH_LIGHTPOINTS;
-    engine::fillLightPoints(s, points);
+             model::MESH_TRIANGLES, &slab, eye);
+    model::addLight(s, -25, -90, 45, 0.9f, 0.55f, 0.2f);  // in front of the slab
+    model::addLight(s, 0, 60, 30, 1.0f, 1.0f, 1.0f);      // behind its centre: hidden
+    model::addLight(s, 70, 15, 62, 0.3f, 0.55f, 1.0f);    // behind it, beside it: shows
+    model::addLight(s, -40, -60, -200, 1.0f, 0.0f, 0.0f)->enabled = 0;
+    model::Mesh& points = *model::addMesh(s, model::countActiveLights(s));
+    points.flags = model::MESH_LIGHTPOINTS;
+    model::fillLightPoints(s, points);
     raster::flarePixels = glowImage().data();
     std::vector<uint32_t> frame = renderFrame(s, eye, {0, 0, 30});
     raster::flarePixels = nullptr;

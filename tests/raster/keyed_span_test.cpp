@@ -88,7 +88,7 @@ TEST(KeyedSpans, HolesOfEveryShapeLeaveTheCellsOfThePlainFormAndEveryDepth) {
             for (size_t i = 0; i < plain.cells.size(); ++i) {
                 plain.cells[i] = wide.cells[i] = {random.next(), random.next() & 0x00FFFFFF};
             }
-            const std::vector<engine::Cell> before = plain.cells;
+            const std::vector<model::Cell> before = plain.cells;
             for (int h = 0; h < setup.halfCount; ++h) {
                 raster::SpanSetup::Half p = setup.halves[h], w = setup.halves[h];
                 raster::scalar::spanTexturedKeyed(*plain.view, p.left, p.right, p.y, p.rows,

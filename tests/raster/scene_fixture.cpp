@@ -9,8 +9,8 @@
 namespace rastertest {
 
 TestScene::TestScene(int32_t width, int32_t height) : view(width, height) {
-    engine::initScene(scene);
-    engine::View& v = *view.view;
+    model::initScene(scene);
+    model::View& v = *view.view;
     v.eye = {0, 0, 0};
     v.axisX = {1, 0, 0};
     v.axisY = {0, 1, 0};
@@ -20,49 +20,49 @@ TestScene::TestScene(int32_t width, int32_t height) : view(width, height) {
 }
 
 TestScene::~TestScene() {
-    engine::releaseScene(scene);
+    model::releaseScene(scene);
 }
 
-engine::Mesh& TestScene::addTriangles(uint16_t flags, const std::vector<Corner3>& corners,
-                                      assets::Material* material) {
+model::Mesh& TestScene::addTriangles(uint16_t flags, const std::vector<Corner3>& corners,
+                                     model::Material* material) {
     const int faces = static_cast<int>(corners.size() / 3);
-    engine::Mesh& mesh = *engine::addMesh(scene, faces * 3, faces);
+    model::Mesh& mesh = *model::addMesh(scene, faces * 3, faces);
     mesh.flags = flags;
     for (int i = 0; i < faces * 3; ++i) {
-        engine::Vertex& v = mesh.vertices[i];
-        v = engine::Vertex{};
+        model::Vertex& v = mesh.vertices[i];
+        v = model::Vertex{};
         v.position = {corners[i].x, corners[i].y, corners[i].z};
         v.u = corners[i].u;
         v.v = corners[i].v;
         v.normal = {0, 0, -1};
     }
     for (int f = 0; f < faces; ++f) {
-        engine::Face& face = mesh.faces[f];
+        model::Face& face = mesh.faces[f];
         face.a = static_cast<uint16_t>(3 * f);
         face.b = static_cast<uint16_t>(3 * f + 1);
         face.c = static_cast<uint16_t>(3 * f + 2);
         face.material = material;
         face.normal = {0, 0, -1};
-        const engine::Vec3& a = mesh.vertices[face.a].position;
-        const engine::Vec3& b = mesh.vertices[face.b].position;
-        const engine::Vec3& c = mesh.vertices[face.c].position;
+        const model::Vec3& a = mesh.vertices[face.a].position;
+        const model::Vec3& b = mesh.vertices[face.b].position;
+        const model::Vec3& c = mesh.vertices[face.c].position;
         face.centre = {(a.x + b.x + c.x) / 3, (a.y + b.y + c.y) / 3, (a.z + b.z + c.z) / 3};
     }
     return mesh;
 }
 
-assets::Material& TestScene::addMaterial(engine::Vec3 colour, int32_t transparency) {
+model::Material& TestScene::addMaterial(model::Vec3 colour, int32_t transparency) {
     char name[16];
     std::snprintf(name, sizeof name, "m%d", scene.materialCount);
-    assets::Material& material = *assets::addMaterial(scene, name);
+    model::Material& material = *model::addMaterial(scene, name);
     material.colour = {colour.x, colour.y, colour.z};
     material.transparency = transparency;
     return material;
 }
 
-assets::Material& TestScene::addTexturedMaterial(int32_t transparency, uint8_t index,
-                                                 uint32_t colour) {
-    assets::Material& material = addMaterial({1, 1, 1}, transparency);
+model::Material& TestScene::addTexturedMaterial(int32_t transparency, uint8_t index,
+                                                uint32_t colour) {
+    model::Material& material = addMaterial({1, 1, 1}, transparency);
     textures.push_back(std::make_unique<std::vector<uint8_t>>(65536, index));
     material.textured = 1;
     material.textureBits = 8;
@@ -74,14 +74,14 @@ assets::Material& TestScene::addTexturedMaterial(int32_t transparency, uint8_t i
 }
 
 void TestScene::addFloodLight() {
-    engine::addLight(scene, 0, 0, 0, 1, 1, 1);
+    model::addLight(scene, 0, 0, 0, 1, 1, 1);
     scene.lightScale = 100000.0f;
 }
 
-engine::Mesh& TestScene::addLightPoints() {
-    engine::Mesh& mesh = *engine::addMesh(scene, engine::countActiveLights(scene));
-    mesh.flags = engine::MESH_LIGHTPOINTS;
-    engine::fillLightPoints(scene, mesh);
+model::Mesh& TestScene::addLightPoints() {
+    model::Mesh& mesh = *model::addMesh(scene, model::countActiveLights(scene));
+    mesh.flags = model::MESH_LIGHTPOINTS;
+    model::fillLightPoints(scene, mesh);
     return mesh;
 }
 

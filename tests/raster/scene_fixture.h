@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "assets/material.h"
-#include "engine/scene.h"
+#include "model/material.h"
+#include "model/scene.h"
 #include "raster/view_fixture.h"
 
 namespace rastertest {
@@ -25,21 +25,21 @@ struct TestScene {
 
     // A mesh of triangles (three corners each), every face turned toward the eye and carrying
     // the material given (may be null).
-    engine::Mesh& addTriangles(uint16_t flags, const std::vector<Corner3>& corners,
-                               assets::Material* material);
+    model::Mesh& addTriangles(uint16_t flags, const std::vector<Corner3>& corners,
+                              model::Material* material);
     // A material of one colour; transparency as in the files (0, 50, 100, ...).
-    assets::Material& addMaterial(engine::Vec3 colour, int32_t transparency);
+    model::Material& addMaterial(model::Vec3 colour, int32_t transparency);
     // A material with a bound texture of one index everywhere and one colour in every
     // palette entry.
-    assets::Material& addTexturedMaterial(int32_t transparency, uint8_t index, uint32_t colour);
+    model::Material& addTexturedMaterial(int32_t transparency, uint8_t index, uint32_t colour);
     // A light on the eye strong enough to saturate every channel it reaches.
     void addFloodLight();
     // The light-point mesh of the scene's enabled lights.
-    engine::Mesh& addLightPoints();
+    model::Mesh& addLightPoints();
     // transformScene, buildRenderList, drawScene.
     void render();
 
-    engine::Scene scene;
+    model::Scene scene;
     TestView view;
     std::vector<std::unique_ptr<std::vector<uint8_t>>> textures;
 };

@@ -11,7 +11,7 @@
 
 namespace {
 
-using engine::Vertex;
+using model::Vertex;
 using rastertest::screenVertex;
 using rastertest::TestRandom;
 using rastertest::TestView;
@@ -33,16 +33,16 @@ struct TestTexture {
         material.texels = texels.data();
     }
     std::vector<uint8_t> texels;
-    assets::Material material{};
+    model::Material material{};
 };
 
 // Full light for every channel: a texel channel C comes out as C - 1 (0 stays 0).
-const engine::Vec3 kFull = {1, 1, 1};
+const model::Vec3 kFull = {1, 1, 1};
 
 // The upper-left half of a 16 x 16 block at (8, 8), every corner with the same light and
 // texture coordinates.
-void fillBlock(TestView& view, const assets::Material& material, float z, engine::Vec3 light,
-               float u, float v) {
+void fillBlock(TestView& view, const model::Material& material, float z, model::Vec3 light, float u,
+               float v) {
     Vertex a = screenVertex(8, 8, z, light, u, v);
     Vertex b = screenVertex(24, 8, z, light, u, v);
     Vertex c = screenVertex(8, 24, z, light, u, v);
@@ -52,7 +52,7 @@ void fillBlock(TestView& view, const assets::Material& material, float z, engine
 TEST(TexturedFill, ModulatesTheTexelColourByTheLight) {
     struct Case {
         uint32_t texel;
-        engine::Vec3 light;
+        model::Vec3 light;
         uint32_t want;
         const char* why;
     };
@@ -190,7 +190,7 @@ TEST(TexturedFill, IndexZeroIsTransparentOnlyWhenKeyed) {
     EXPECT_EQ(view.at(10, 10).colour, 0x0A0B0Cu) << "index 0 keeps the cell";
     fillBlock(view, keyed.material, 10, kFull, 0.75f, 0);
     EXPECT_EQ(view.at(10, 10).colour, 0x7FBFDFu) << "drawn over a nearer cell: no depth test";
-    for (const engine::Cell& cell : view.cells) ASSERT_EQ(cell.depth, 0xFFFFFFFFu);
+    for (const model::Cell& cell : view.cells) ASSERT_EQ(cell.depth, 0xFFFFFFFFu);
 
     TestView empty(32, 32);
     fillBlock(empty, opaque.material, 10, kFull, 0.25f, 0);
@@ -200,7 +200,7 @@ TEST(TexturedFill, IndexZeroIsTransparentOnlyWhenKeyed) {
 TEST(TexturedFill, KeyedTriangleLeavesTheDepthTestToWhatLiesBehindIt) {
     TestTexture keyed(
         100, [](int, int) { return 7; }, [](int) { return 0xFFFFFFu; });
-    assets::Material grey{};
+    model::Material grey{};
     grey.colour = {0.5f, 0.5f, 0.5f};
     TestView view(32, 32);
     fillBlock(view, keyed.material, 2, kFull, 0, 0);  // near, but leaves no depth
@@ -260,7 +260,7 @@ TEST(TexturedFill, MaterialWithoutTexelsIsDrawnInItsOwnColourByTheSameTable) {
         {30, 0x808080u, false, "not a fill mode: nothing is drawn"},
     };
     for (const Case& c : cases) {
-        assets::Material material{};
+        model::Material material{};
         material.textured = 1;
         material.colour = {0, 1, 0};
         material.transparency = c.transparency;

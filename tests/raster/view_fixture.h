@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/camera.h"
-#include "engine/scene.h"
+#include "model/scene.h"
 
 namespace rastertest {
 
@@ -15,7 +15,7 @@ struct TestView {
     TestView(const TestView&) = delete;
     TestView& operator=(const TestView&) = delete;
 
-    engine::Cell& at(int32_t x, int32_t y) { return cells[static_cast<size_t>(y) * width() + x]; }
+    model::Cell& at(int32_t x, int32_t y) { return cells[static_cast<size_t>(y) * width() + x]; }
     int32_t width() const { return view->width; }
     int32_t height() const { return view->height; }
     // Sets every cell to the same depth and colour.
@@ -23,14 +23,14 @@ struct TestView {
     // Number of cells whose colour or depth is not 0.
     int touched() const;
 
-    std::unique_ptr<engine::View> view;
-    std::vector<engine::Cell> cells;
+    std::unique_ptr<model::View> view;
+    std::vector<model::Cell> cells;
 };
 
 // A projected vertex as the fills read it: screen position, camera depth, light and texture
 // coordinates.
-engine::Vertex screenVertex(float x, float y, float z = 10.0f, engine::Vec3 light = {1, 1, 1},
-                            float u = 0.0f, float v = 0.0f);
+model::Vertex screenVertex(float x, float y, float z = 10.0f, model::Vec3 light = {1, 1, 1},
+                           float u = 0.0f, float v = 0.0f);
 
 // A small deterministic generator for randomised tables (xorshift; never the show's own).
 struct TestRandom {

@@ -59,7 +59,7 @@ TEST_F(Credits, TheFifthMeshIsShadedSmooth) {
     scenes::setUpCredits();
     ASSERT_EQ(stage.scene.meshCount, 6);
     for (int m = 0; m < 6; ++m) {
-        EXPECT_EQ((stage.scene.meshes[m].flags & engine::MESH_SMOOTH) != 0, m == 4) << m;
+        EXPECT_EQ((stage.scene.meshes[m].flags & model::MESH_SMOOTH) != 0, m == 4) << m;
     }
 }
 
@@ -67,7 +67,7 @@ TEST_F(Credits, FewerThanFiveMeshesStayFlat) {
     fixtures::writeFile(dir.file("creditz.3ds"), fixtures::modelBytes(squareModel()));
     scenes::setUpCredits();
     ASSERT_EQ(stage.scene.meshCount, 1);
-    EXPECT_EQ(stage.scene.meshes[0].flags & engine::MESH_SMOOTH, 0);
+    EXPECT_EQ(stage.scene.meshes[0].flags & model::MESH_SMOOTH, 0);
     clockAt(scenes::credits::kStart + 10);
     scenes::credits::drawFrame(frame.data());
 }

@@ -173,7 +173,7 @@ TEST_F(Flights, ALightTrackOfAnotherKindIsRefused) {
     std::vector<fixtures::LightRecord> records(kKeys);
     fixtures::writeTrackFile(dir.file("izba1.3lz"), fixtures::lightTrackBytes(1, kKeys, records));
     scenes::setUpRoom();
-    EXPECT_EQ(scenes::room::stage.view.cameraKind, engine::CAMERA_TARGET);
+    EXPECT_EQ(scenes::room::stage.view.cameraKind, model::CAMERA_TARGET);
     EXPECT_TRUE(scenes::room::stage.lightTrack.empty());
     clockAt(1000);
     scenes::room::drawFrame(frame.data());
@@ -191,9 +191,9 @@ TEST_F(Flights, AMatrixCameraReadsNoLightTrackAndTheLightsStay) {
     }
     fixtures::writeTrackFile(dir.file("izba1.3pz"), fixtures::matrixTrackBytes(keys));
     scenes::setUpRoom();
-    EXPECT_EQ(scenes::room::stage.view.cameraKind, engine::CAMERA_MATRIX);
+    EXPECT_EQ(scenes::room::stage.view.cameraKind, model::CAMERA_MATRIX);
     EXPECT_TRUE(scenes::room::stage.lightTrack.empty());
-    const engine::Vec3 before = scenes::room::stage.scene.lights[0].position;
+    const model::Vec3 before = scenes::room::stage.scene.lights[0].position;
     clockAt(1165);
     scenes::room::drawFrame(frame.data());
     EXPECT_NEAR(scenes::room::stage.view.eye.x, 10.0f, 1e-4);
@@ -213,8 +213,8 @@ TEST_F(Flights, EveryEnabledLightGetsALightPointAndNoneMeansAnEmptyMesh) {
     const scenes::s3d::Stage& stage = scenes::room::stage;
     ASSERT_GE(stage.pointMesh, 0);
     EXPECT_EQ(stage.scene.meshes[stage.pointMesh].vertexCount, 2);
-    EXPECT_EQ(stage.scene.meshes[stage.pointMesh].flags & engine::MESH_KIND_MASK,
-              engine::MESH_LIGHTPOINTS);
+    EXPECT_EQ(stage.scene.meshes[stage.pointMesh].flags & model::MESH_KIND_MASK,
+              model::MESH_LIGHTPOINTS);
 
     fixtures::writeFile(dir.file("izba1.3ds"), fixtures::modelBytes(squareModel({off})));
     scenes::setUpRoom();
@@ -236,7 +236,7 @@ TEST_F(Flights, SceneSettingsOfTheSetUps) {
         WorkDir dir;
         writeFlight(dir, *s.flight, kKeys);
         s.flight->setUp();
-        const engine::View& view = s.flight->stage->view;
+        const model::View& view = s.flight->stage->view;
         EXPECT_EQ(s.flight->stage->scene.lightScale, s.lightScale);
         EXPECT_EQ(view.fovX, 1.0471976f);
         EXPECT_EQ(view.fovY, 0.7853982f);

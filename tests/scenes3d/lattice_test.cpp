@@ -46,7 +46,7 @@ TEST(LatticeFold, WildCoordinatesStillEndTheFold) {
 }
 
 TEST(LatticeFold, StepsBackAlongTheAxisTheViewMostlyFollows) {
-    engine::Vec3 eye = {40.0f, -40.0f, 10.0f};
+    model::Vec3 eye = {40.0f, -40.0f, 10.0f};
     scenes::lattice::foldEye(eye, {0.8f, 0.1f, -0.59f});
     EXPECT_EQ(eye.x, -25.0f - 130.0f);
     EXPECT_EQ(eye.y, 25.0f);
@@ -106,10 +106,10 @@ TEST(LatticeLights, TravelWithTheCamera) {
     WorkDir dir;
     scenes::setUpLattice();
     ASSERT_EQ(stage.scene.lightCount, 7);
-    const engine::Vec3 p = {10.0f, -5.0f, 2.0f};
-    const engine::Vec3 d = {0.0f, 1.0f, 0.0f};
+    const model::Vec3 p = {10.0f, -5.0f, 2.0f};
+    const model::Vec3 d = {0.0f, 1.0f, 0.0f};
     scenes::lattice::placeLights(p, d, 0.0f);
-    const engine::Light* l = stage.scene.lights.data();
+    const model::Light* l = stage.scene.lights.data();
     const double e = 1e-6;
     EXPECT_EQ(l[0].position.x, float(10.0 + e));
     EXPECT_EQ(l[0].position.y, float(-5.0 + 3.001 + e));

@@ -17,8 +17,8 @@ namespace {
 using namespace scenes3dtest;
 using scenes::layers::stage;
 
-assets::Material material(std::vector<uint8_t>& texels) {
-    assets::Material m;
+model::Material material(std::vector<uint8_t>& texels) {
+    model::Material m;
     for (uint32_t i = 0; i < 256; ++i) m.palette[i] = 0x00100000 + i;
     texels.assign(65536, 0);
     for (int i = 0; i < 65536; ++i) texels[i] = uint8_t(i % 11);
@@ -30,7 +30,7 @@ assets::Material material(std::vector<uint8_t>& texels) {
 
 TEST(LayerKey, WithoutGreenIndexZeroTurnsTransparentInPlace) {
     std::vector<uint8_t> texels;
-    assets::Material m = material(texels);
+    model::Material m = material(texels);
     EXPECT_EQ(scenes::layers::keyLayer(m), 0);
     EXPECT_EQ(m.transparency, 100);
     EXPECT_EQ(m.palette[0], 0u);
@@ -41,7 +41,7 @@ TEST(LayerKey, WithoutGreenIndexZeroTurnsTransparentInPlace) {
 
 TEST(LayerKey, TheLastGreenIsTheKeyAndTradesPlacesWithZero) {
     std::vector<uint8_t> texels;
-    assets::Material m = material(texels);
+    model::Material m = material(texels);
     m.palette[3] = 0x00FF00;
     m.palette[7] = 0x00FF00;
     EXPECT_EQ(scenes::layers::keyLayer(m), 7);
@@ -55,7 +55,7 @@ TEST(LayerKey, TheLastGreenIsTheKeyAndTradesPlacesWithZero) {
 }
 
 TEST(LayerKey, AMaterialWithoutTexelsChangesOnlyItsPalette) {
-    assets::Material m;
+    model::Material m;
     m.palette[9] = 0x00FF00;
     EXPECT_EQ(scenes::layers::keyLayer(m), 9);
     EXPECT_EQ(m.palette[9], 0u);
@@ -114,8 +114,8 @@ TEST_F(Layers, PlanesAreBuiltFromTheTable) {
     // Seven planes after the file's meshes (none here); one light in front of the camera.
     ASSERT_EQ(stage.scene.meshCount, 7);
     ASSERT_EQ(stage.scene.lightCount, 1);
-    const engine::Mesh& far = stage.scene.meshes[0];  // y -800, material 1, left
-    EXPECT_EQ(far.flags, engine::MESH_TEXTURED);
+    const model::Mesh& far = stage.scene.meshes[0];  // y -800, material 1, left
+    EXPECT_EQ(far.flags, model::MESH_TEXTURED);
     ASSERT_EQ(far.vertexCount, 25);
     ASSERT_EQ(far.faceCount, 32);
     const float hx = static_cast<float>(-800.0 * std::tan(std::numbers::pi / 6));
@@ -132,7 +132,7 @@ TEST_F(Layers, PlanesAreBuiltFromTheTable) {
     EXPECT_EQ(far.faces[2 * 5].a, 6);  // quad 5: second row, second column
     EXPECT_EQ(far.faces[2 * 5 + 1].b, 12);
     EXPECT_EQ(far.faces[0].material, &stage.scene.materials[1]);
-    const engine::Mesh& right = stage.scene.meshes[1];  // y -775, material 4, right
+    const model::Mesh& right = stage.scene.meshes[1];  // y -775, material 4, right
     const float hx2 = static_cast<float>(-775.0 * std::tan(std::numbers::pi / 6));
     EXPECT_EQ(right.vertices[0].position.z, float(hx2 + 1 * (-0.4 * double(hx2))));
     // u comes from the rounded z, so a right layer's edge is 0 only to float precision.
@@ -159,7 +159,7 @@ TEST_F(Layers, FlightRunsFromTheStartToTheEndPoint) {
     EXPECT_NEAR(stage.view.eye.y, -2.0 - 808.0 * 0.99991, 1e-3);
     EXPECT_NEAR(stage.view.eye.z, -2.0 - 998.0 * 0.99991, 1e-3);
     // The light rides a tenth of a unit ahead of the camera.
-    const engine::Vec3 light = stage.scene.lights[0].position;
+    const model::Vec3 light = stage.scene.lights[0].position;
     EXPECT_NEAR(std::hypot(light.x - stage.view.eye.x, light.y - stage.view.eye.y,
                            light.z - stage.view.eye.z),
                 0.1, 1e-4);

@@ -100,7 +100,7 @@ TEST_F(Wander, TheLightTrackLeavesTheTenAddedLightsToTheScene) {
     scenes::wander::drawFrame(frame.data());
     for (int slot = 1; slot < 11; ++slot) {
         SCOPED_TRACE(slot);
-        const engine::Vec3 p = stage.scene.lights[slot].position;
+        const model::Vec3 p = stage.scene.lights[slot].position;
         const double r = std::hypot(p.x - 840.0, p.y - 371.0);
         EXPECT_GE(r, 99.99);
         EXPECT_LE(r, 525.01);
@@ -108,7 +108,7 @@ TEST_F(Wander, TheLightTrackLeavesTheTenAddedLightsToTheScene) {
         EXPECT_LE(p.z, 113.585114f + 60.0f);
     }
     // The light points follow every light, the wandering ones included.
-    const engine::Mesh& points = stage.scene.meshes[stage.pointMesh];
+    const model::Mesh& points = stage.scene.meshes[stage.pointMesh];
     EXPECT_EQ(points.vertexCount, 11);
 }
 
@@ -129,7 +129,7 @@ TEST_F(Wander, ALightWhosePeriodEndsStartsANewCircleFromTheInnerRadius) {
     EXPECT_EQ(w.swing, int32_t(r[3] % 50 + 375));
     EXPECT_EQ(w.red, float(r[4] % 85 + 170) / 256.0f);
     EXPECT_EQ(w.turnRate, turnRate);
-    const engine::Light& light = stage.scene.lights[stage.scene.lightCount - 1];
+    const model::Light& light = stage.scene.lights[stage.scene.lightCount - 1];
     EXPECT_NEAR(std::hypot(light.position.x - 840.0, light.position.y - 371.0), 100.0, 1e-3);
     EXPECT_EQ(light.position.z, 113.585114f);
     EXPECT_EQ(light.colour.x, w.red);

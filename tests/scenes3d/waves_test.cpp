@@ -124,11 +124,11 @@ TEST_F(Waves, FramePlacesThePlanesAndDriftsTheUpperTexture) {
     scenes::setUpWaves();
     state.lastTick = 8400;
     scenes::waves::drawFrame();
-    const engine::Mesh& lower = stage.scene.meshes[state.lowerMesh];
-    const engine::Mesh& upper = stage.scene.meshes[state.upperMesh];
+    const model::Mesh& lower = stage.scene.meshes[state.lowerMesh];
+    const model::Mesh& upper = stage.scene.meshes[state.upperMesh];
     ASSERT_EQ(lower.vertexCount, 336);
     ASSERT_EQ(lower.faceCount, 600);
-    EXPECT_EQ(lower.flags, engine::MESH_TEXTURED | engine::MESH_SMOOTH);
+    EXPECT_EQ(lower.flags, model::MESH_TEXTURED | model::MESH_SMOOTH);
     const int k = 3 * 21 + 5;  // row 3, column 5
     EXPECT_EQ(lower.vertices[k].position.x, 120.0f);
     EXPECT_EQ(lower.vertices[k].position.z, 200.0f);

@@ -1,9 +1,9 @@
-#include "engine/scene.h"
+#include "model/scene.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace engine {
+namespace model {
 
 namespace {
 
@@ -111,4 +111,4 @@ void fillLightPoints(Scene& scene, Mesh& mesh) {
     }
 }
 
-}  // namespace engine
+}  // namespace model

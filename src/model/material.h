@@ -3,11 +3,9 @@
 #include <cstdint>
 #include <string>
 
-namespace engine {
-struct Scene;
-}
+namespace model {
 
-namespace assets {
+struct Scene;
 
 struct Colour {
     float r, g, b;  // 1.0 = full
@@ -30,18 +28,9 @@ struct Material {
 };
 
 // Takes slot materialCount; name copied, textured 0, no texture file, no texels. nullptr when
-// the scene is full (engine::kMaxMaterials) or not initialised.
-Material* addMaterial(engine::Scene& scene, const char* name);
+// the scene is full (kMaxMaterials) or not initialised.
+Material* addMaterial(Scene& scene, const char* name);
 // The first material whose name matches byte for byte, or nullptr.
-Material* findMaterial(engine::Scene& scene, const char* name);
-// Loads every textured material's texture into its own slot of texturePool: the pool holds
-// materialCount + 1 slots, and slots start at the first 64 KB address boundary inside it. A
-// texture that fails does not use up a slot.
-void bindTextures(engine::Scene& scene);
-// Loads one texture into the slot; returns the texel bytes copied, 0 on failure. Only an 8-bit
-// picture (palette, or grey: its palette is then the grey ramp) of 256 x 256 pixels fills a
-// slot as the fills read it; others are refused with one line on standard error naming the
-// file.
-int bindTexture(Material& material, uint8_t* slot);
+Material* findMaterial(Scene& scene, const char* name);
 
-}  // namespace assets
+}  // namespace model

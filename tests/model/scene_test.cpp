@@ -1,4 +1,4 @@
-#include "engine/scene.h"
+#include "model/scene.h"
 
 #include <gtest/gtest.h>
 
@@ -7,12 +7,12 @@
 
 namespace {
 
-using engine::Scene;
+using model::Scene;
 
 class SceneModel : public ::testing::Test {
 protected:
-    void SetUp() override { engine::initScene(scene); }
-    void TearDown() override { engine::releaseScene(scene); }
+    void SetUp() override { model::initScene(scene); }
+    void TearDown() override { model::releaseScene(scene); }
     Scene scene;
 };
 
@@ -51,7 +51,7 @@ const PackCase kPackCases[] = {
 TEST_F(SceneModel, AddLightPacksEachChannelTimes255WithoutClamping) {
     for (const PackCase& c : kPackCases) {
         const uint16_t index = scene.lightCount;
-        engine::Light* light = engine::addLight(scene, 1.0f, 2.0f, 3.0f, c.r, c.g, c.b);
+        model::Light* light = model::addLight(scene, 1.0f, 2.0f, 3.0f, c.r, c.g, c.b);
         ASSERT_NE(light, nullptr) << c.why;
         EXPECT_EQ(light, &scene.lights[index]);
         EXPECT_EQ(scene.lightColours[index], c.want) << c.why;
@@ -64,9 +64,9 @@ TEST_F(SceneModel, AddLightPacksEachChannelTimes255WithoutClamping) {
 }
 
 TEST_F(SceneModel, AddMeshTakesTheNextSlotWithItsCounts) {
-    engine::Mesh* first = engine::addMesh(scene, 5, 3);
-    engine::Mesh* points = engine::addMesh(scene, 4);
-    engine::Mesh* empty = engine::addMesh(scene, 0, 0);
+    model::Mesh* first = model::addMesh(scene, 5, 3);
+    model::Mesh* points = model::addMesh(scene, 4);
+    model::Mesh* empty = model::addMesh(scene, 0, 0);
     ASSERT_TRUE(first && points && empty);
     EXPECT_EQ(first, &scene.meshes[0]);
     EXPECT_EQ(scene.meshCount, 3);
@@ -80,51 +80,51 @@ TEST_F(SceneModel, AddMeshTakesTheNextSlotWithItsCounts) {
 }
 
 TEST_F(SceneModel, RefusesWhatDoesNotFitInsteadOfOverrunning) {
-    for (int i = 0; i < engine::kMaxMeshes; ++i) ASSERT_NE(engine::addMesh(scene, 1, 1), nullptr);
-    EXPECT_EQ(engine::addMesh(scene, 1, 1), nullptr);
-    EXPECT_EQ(scene.meshCount, engine::kMaxMeshes);
+    for (int i = 0; i < model::kMaxMeshes; ++i) ASSERT_NE(model::addMesh(scene, 1, 1), nullptr);
+    EXPECT_EQ(model::addMesh(scene, 1, 1), nullptr);
+    EXPECT_EQ(scene.meshCount, model::kMaxMeshes);
 
-    for (int i = 0; i < engine::kMaxLights; ++i) {
-        ASSERT_NE(engine::addLight(scene, 0, 0, 0, 1, 1, 1), nullptr);
+    for (int i = 0; i < model::kMaxLights; ++i) {
+        ASSERT_NE(model::addLight(scene, 0, 0, 0, 1, 1, 1), nullptr);
     }
-    EXPECT_EQ(engine::addLight(scene, 0, 0, 0, 1, 1, 1), nullptr);
-    EXPECT_EQ(scene.lightCount, engine::kMaxLights);
+    EXPECT_EQ(model::addLight(scene, 0, 0, 0, 1, 1, 1), nullptr);
+    EXPECT_EQ(scene.lightCount, model::kMaxLights);
 
     Scene other;
-    engine::initScene(other);
-    EXPECT_EQ(engine::addMesh(other, 65536, 1), nullptr) << "counts are 16-bit";
-    EXPECT_EQ(engine::addMesh(other, 1, -1), nullptr);
+    model::initScene(other);
+    EXPECT_EQ(model::addMesh(other, 65536, 1), nullptr) << "counts are 16-bit";
+    EXPECT_EQ(model::addMesh(other, 1, -1), nullptr);
     EXPECT_EQ(other.meshCount, 0);
-    EXPECT_NE(engine::addMesh(other, 65535, 65535), nullptr);
-    engine::releaseScene(other);
-    EXPECT_EQ(engine::addMesh(other, 1, 1), nullptr) << "a released scene has no slots";
-    EXPECT_EQ(engine::addLight(other, 0, 0, 0, 1, 1, 1), nullptr);
+    EXPECT_NE(model::addMesh(other, 65535, 65535), nullptr);
+    model::releaseScene(other);
+    EXPECT_EQ(model::addMesh(other, 1, 1), nullptr) << "a released scene has no slots";
+    EXPECT_EQ(model::addLight(other, 0, 0, 0, 1, 1, 1), nullptr);
 }
 
 TEST_F(SceneModel, CountsOnlyEnabledLights) {
-    EXPECT_EQ(engine::countActiveLights(scene), 0);
-    for (int i = 0; i < 3; ++i) engine::addLight(scene, 0, 0, 0, 1, 1, 1)->enabled = 0;
-    EXPECT_EQ(engine::countActiveLights(scene), 0);
-    engine::Mesh* points = engine::addMesh(scene, engine::countActiveLights(scene));
+    EXPECT_EQ(model::countActiveLights(scene), 0);
+    for (int i = 0; i < 3; ++i) model::addLight(scene, 0, 0, 0, 1, 1, 1)->enabled = 0;
+    EXPECT_EQ(model::countActiveLights(scene), 0);
+    model::Mesh* points = model::addMesh(scene, model::countActiveLights(scene));
     ASSERT_NE(points, nullptr);
     EXPECT_EQ(points->vertexCount, 0);
     EXPECT_EQ(points->faceCount, 0);
-    engine::fillLightPoints(scene, *points);  // nothing to write, nothing written
+    model::fillLightPoints(scene, *points);  // nothing to write, nothing written
 
     scene.lights[1].enabled = 7;  // any non-zero value is on
-    EXPECT_EQ(engine::countActiveLights(scene), 1);
+    EXPECT_EQ(model::countActiveLights(scene), 1);
 }
 
 TEST_F(SceneModel, LightPointsSkipDisabledLights) {
-    engine::addLight(scene, 1, 2, 3, 0.1f, 0.2f, 0.3f);
-    engine::addLight(scene, 4, 5, 6, 0.4f, 0.5f, 0.6f)->enabled = 0;
-    engine::addLight(scene, 7, 8, 9, 0.7f, 0.8f, 0.9f);
-    engine::Mesh* mesh = engine::addMesh(scene, engine::countActiveLights(scene));
+    model::addLight(scene, 1, 2, 3, 0.1f, 0.2f, 0.3f);
+    model::addLight(scene, 4, 5, 6, 0.4f, 0.5f, 0.6f)->enabled = 0;
+    model::addLight(scene, 7, 8, 9, 0.7f, 0.8f, 0.9f);
+    model::Mesh* mesh = model::addMesh(scene, model::countActiveLights(scene));
     ASSERT_NE(mesh, nullptr);
-    mesh->flags = engine::MESH_LIGHTPOINTS;
+    mesh->flags = model::MESH_LIGHTPOINTS;
     mesh->faces[1].material = &scene.materials[0];  // not the fill's to touch
 
-    engine::fillLightPoints(scene, *mesh);
+    model::fillLightPoints(scene, *mesh);
     EXPECT_EQ(mesh->vertices[0].position.x, 1.0f);
     EXPECT_EQ(mesh->vertices[0].light.z, 0.3f);
     EXPECT_EQ(mesh->vertices[1].position.x, 7.0f);
@@ -137,35 +137,35 @@ TEST_F(SceneModel, LightPointsSkipDisabledLights) {
     EXPECT_EQ(mesh->faces[1].c, 1);
     EXPECT_EQ(mesh->faces[1].material, &scene.materials[0]);
     EXPECT_EQ(mesh->vertexCount, 2);
-    EXPECT_EQ(mesh->flags, engine::MESH_LIGHTPOINTS);
+    EXPECT_EQ(mesh->flags, model::MESH_LIGHTPOINTS);
 }
 
 TEST_F(SceneModel, LightPointsStopAtTheMeshsSize) {
     // A light switched on after the point mesh was built: the mesh has no slot for it.
-    engine::addLight(scene, 1, 0, 0, 1, 1, 1);
-    engine::addLight(scene, 2, 0, 0, 1, 1, 1)->enabled = 0;
-    engine::Mesh* mesh = engine::addMesh(scene, engine::countActiveLights(scene));
+    model::addLight(scene, 1, 0, 0, 1, 1, 1);
+    model::addLight(scene, 2, 0, 0, 1, 1, 1)->enabled = 0;
+    model::Mesh* mesh = model::addMesh(scene, model::countActiveLights(scene));
     scene.lights[1].enabled = 1;
-    engine::fillLightPoints(scene, *mesh);
+    model::fillLightPoints(scene, *mesh);
     EXPECT_EQ(mesh->vertices.size(), 1u);
     EXPECT_EQ(mesh->vertices[0].position.x, 1.0f);
 }
 
 TEST(SceneRelease, IsHarmlessTwiceAndOnANeverInitialisedScene) {
     Scene scene;
-    engine::releaseScene(scene);
-    engine::initScene(scene);
-    engine::addMesh(scene, 10, 10);
-    engine::addLight(scene, 0, 0, 0, 1, 1, 1);
+    model::releaseScene(scene);
+    model::initScene(scene);
+    model::addMesh(scene, 10, 10);
+    model::addLight(scene, 0, 0, 0, 1, 1, 1);
     scene.texturePool.resize(3 * 65536);
-    engine::releaseScene(scene);
+    model::releaseScene(scene);
     EXPECT_EQ(scene.meshCount, 0);
     EXPECT_EQ(scene.lightCount, 0);
     EXPECT_EQ(scene.materialCount, 0);
     EXPECT_TRUE(scene.meshes.empty());
     EXPECT_EQ(scene.texturePool.capacity(), 0u) << "the pool's block is given back";
-    engine::releaseScene(scene);  // the exit-time clean-up does this for every scene
-    EXPECT_EQ(engine::countActiveLights(scene), 0);
+    model::releaseScene(scene);  // the exit-time clean-up does this for every scene
+    EXPECT_EQ(model::countActiveLights(scene), 0);
 }
 
 }  // namespace

@@ -1,34 +1,16 @@
-#include "assets/material.h"
+#include "assets/textures.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 #include "assets/image.h"
-#include "engine/scene.h"
 
 namespace assets {
 
-Material* addMaterial(engine::Scene& scene, const char* name) {
-    if (scene.materialCount >= scene.materials.size()) return nullptr;
-    Material& material = scene.materials[scene.materialCount++];
-    material.textured = 0;
-    material.name = name != nullptr ? name : "";
-    material.textureFile.clear();
-    material.textureBits = 0;
-    material.textureWidth = 0;
-    material.textureHeight = 0;
-    material.texels = nullptr;
-    return &material;
-}
-
-Material* findMaterial(engine::Scene& scene, const char* name) {
-    if (name == nullptr) return nullptr;
-    for (uint16_t i = 0; i < scene.materialCount; ++i) {
-        if (scene.materials[i].name == name) return &scene.materials[i];
-    }
-    return nullptr;
-}
+using model::kTextureSide;
+using model::kTextureSlotBytes;
+using model::Material;
 
 int bindTexture(Material& material, uint8_t* slot) {
     Image image;
@@ -70,7 +52,7 @@ int bindTexture(Material& material, uint8_t* slot) {
     return n;
 }
 
-void bindTextures(engine::Scene& scene) {
+void bindTextures(model::Scene& scene) {
     // A second binding replaces the pool: nothing may keep pointing into the old one.
     if (!scene.texturePool.empty()) {
         const uint8_t* begin = scene.texturePool.data();

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "assets/material.h"
+#include "model/material.h"
 
-namespace engine {
+namespace model {
 
 constexpr int kMaxMeshes = 100;
 constexpr int kMaxLights = 100;
@@ -49,8 +49,8 @@ struct Vertex {
 };
 
 struct Face {
-    uint16_t a, b, c;            // seen from the front, (b - a) x (c - a) points to the viewer
-    assets::Material* material;  // into the scene's materials, or nullptr
+    uint16_t a, b, c;    // seen from the front, (b - a) x (c - a) points to the viewer
+    Material* material;  // into the scene's materials, or nullptr
     Vec3 normal;
     Vec3 centre;
 };
@@ -73,7 +73,7 @@ struct Scene {
     std::vector<RenderEntry> renderList;     // kMaxRenderEntries
     std::vector<RenderEntry> renderScratch;  // kMaxRenderEntries
     uint16_t renderCount = 0;
-    // Holds the texel planes; slots start at 64 KB boundaries inside it (see bindTextures).
+    // Holds the texel planes; slots start at 64 KB boundaries inside it (see assets::bindTextures).
     std::vector<uint8_t> texturePool;
     std::vector<Mesh> meshes;  // kMaxMeshes slots
     uint16_t meshCount = 0;
@@ -81,7 +81,7 @@ struct Scene {
     uint16_t lightCount = 0;
     float lightScale =
         400.0f;  // distance at which a light straight on contributes exactly its colour
-    std::vector<assets::Material> materials;  // kMaxMaterials slots
+    std::vector<Material> materials;  // kMaxMaterials slots
     uint16_t materialCount = 0;
     uint32_t lightColours[kMaxLights] = {};  // 0x00BBGGRR (red in the low byte), parallel to lights
 };
@@ -107,4 +107,4 @@ uint16_t countActiveLights(const Scene& scene);
 // corners all name vertex k). Stops early when the mesh has fewer slots than enabled lights.
 void fillLightPoints(Scene& scene, Mesh& mesh);
 
-}  // namespace engine
+}  // namespace model

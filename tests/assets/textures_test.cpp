@@ -1,4 +1,4 @@
-#include "assets/material.h"
+#include "assets/textures.h"
 
 #include <gtest/gtest.h>
 
@@ -6,27 +6,28 @@
 #include <string>
 #include <vector>
 
-#include "engine/scene.h"
+#include "model/material.h"
+#include "model/scene.h"
 #include "support/model_fixtures.h"
 #include "support/png_io.h"
 
 namespace {
 
-using assets::Material;
 using fixtures::ScratchDir;
+using model::Material;
 
 uint32_t paletteEntry(uint32_t index, int seed) {
     return (index * 0x010305u + static_cast<uint32_t>(seed)) & 0x00FFFFFFu;
 }
 
-class Materials : public ::testing::Test {
+class Textures : public ::testing::Test {
 protected:
-    void SetUp() override { engine::initScene(scene); }
-    void TearDown() override { engine::releaseScene(scene); }
+    void SetUp() override { model::initScene(scene); }
+    void TearDown() override { model::releaseScene(scene); }
 
     // A textured material whose map is the given file of the scratch directory.
     Material* textured(const char* name, const std::string& file) {
-        Material* material = assets::addMaterial(scene, name);
+        Material* material = model::addMaterial(scene, name);
         material->textured = 1;
         material->textureFile = dir.file(file);
         return material;
@@ -47,43 +48,15 @@ protected:
     }
 
     ScratchDir dir;
-    engine::Scene scene;
+    model::Scene scene;
 };
 
 uintptr_t address(const void* p) {
     return reinterpret_cast<uintptr_t>(p);
 }
 
-TEST_F(Materials, AddMaterialStartsWithoutTexture) {
-    Material* material = assets::addMaterial(scene, "brick");
-    ASSERT_EQ(material, &scene.materials[0]);
-    EXPECT_EQ(scene.materialCount, 1);
-    EXPECT_EQ(material->name, "brick");
-    EXPECT_EQ(material->textured, 0);
-    EXPECT_TRUE(material->textureFile.empty());
-    EXPECT_EQ(material->textureBits, 0);
-    EXPECT_EQ(material->textureWidth, 0);
-    EXPECT_EQ(material->texels, nullptr);
-
-    for (int i = 1; i < engine::kMaxMaterials; ++i) assets::addMaterial(scene, "more");
-    EXPECT_EQ(assets::addMaterial(scene, "one too many"), nullptr);
-    EXPECT_EQ(scene.materialCount, engine::kMaxMaterials);
-}
-
-TEST_F(Materials, FindMaterialMatchesBytesAndTakesTheFirst) {
-    EXPECT_EQ(assets::findMaterial(scene, "stone"), nullptr) << "no materials at all";
-    Material* first = assets::addMaterial(scene, "stone");
-    assets::addMaterial(scene, "Stone");
-    assets::addMaterial(scene, "stone");
-    EXPECT_EQ(assets::findMaterial(scene, "stone"), first);
-    EXPECT_EQ(assets::findMaterial(scene, "Stone"), &scene.materials[1]);
-    EXPECT_EQ(assets::findMaterial(scene, "STONE"), nullptr) << "case matters";
-    EXPECT_EQ(assets::findMaterial(scene, "ston"), nullptr);
-    EXPECT_EQ(assets::findMaterial(scene, ""), nullptr);
-}
-
-TEST_F(Materials, TexturesLandInConsecutive64KSlots) {
-    assets::addMaterial(scene, "plain");
+TEST_F(Textures, TexturesLandInConsecutive64KSlots) {
+    model::addMaterial(scene, "plain");
     Material* second = textured("second", "a.png");
     Material* third = textured("third", "b.png");
     const std::vector<uint8_t> a = writeTexture("a.png", 3);
@@ -110,7 +83,7 @@ TEST_F(Materials, TexturesLandInConsecutive64KSlots) {
     EXPECT_EQ(third->palette[255], paletteEntry(255, 5));
 }
 
-TEST_F(Materials, BindTextureFillsASlotExactly) {
+TEST_F(Textures, BindTextureFillsASlotExactly) {
     Material* material = textured("full", "full.png");
     const std::vector<uint8_t> texels = writeTexture("full.png", 1);
     std::vector<uint8_t> slot(65536 + 16, 0xCD);
@@ -121,7 +94,7 @@ TEST_F(Materials, BindTextureFillsASlotExactly) {
     for (uint32_t i = 0; i < 256; ++i) ASSERT_EQ(material->palette[i], paletteEntry(i, 1)) << i;
 }
 
-TEST_F(Materials, FailedTexturesKeepNoTexelsAndUseNoSlot) {
+TEST_F(Textures, FailedTexturesKeepNoTexelsAndUseNoSlot) {
     Material* missing = textured("missing", "absent.png");
     Material* good = textured("good", "good.png");
     Material* colour = textured("colour", "colour.png");
@@ -149,14 +122,11 @@ TEST_F(Materials, FailedTexturesKeepNoTexelsAndUseNoSlot) {
     const std::string errors = testing::internal::GetCapturedStderr();
     const std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_EQ(printed, "file not found\n");
-    EXPECT_EQ(errors, dir.file("colour.png") +
-                          ": a texture must be an 8-bit picture, not true colour\n" +
-                          dir.file("large.png") +
-                          ": a texture must be 256 x 256 pixels, not 257 x 256\n" +
-                          dir.file("small.png") +
-                          ": a texture must be 256 x 256 pixels, not 64 x 32\n" +
-                          dir.file("wide.png") +
-                          ": a texture must be 256 x 256 pixels, not 256 x 128\n");
+    EXPECT_EQ(errors,
+              dir.file("colour.png") + ": a texture must be an 8-bit picture, not true colour\n" +
+                  dir.file("large.png") + ": a texture must be 256 x 256 pixels, not 257 x 256\n" +
+                  dir.file("small.png") + ": a texture must be 256 x 256 pixels, not 64 x 32\n" +
+                  dir.file("wide.png") + ": a texture must be 256 x 256 pixels, not 256 x 128\n");
 
     for (const Material* failed : {missing, colour, large, unknown, small, wide}) {
         EXPECT_EQ(failed->texels, nullptr) << failed->name;
@@ -174,7 +144,7 @@ TEST_F(Materials, FailedTexturesKeepNoTexelsAndUseNoSlot) {
     EXPECT_EQ(grey->palette[255], 0x00FFFFFFu);
 }
 
-TEST_F(Materials, BindingAgainPointsIntoTheNewPool) {
+TEST_F(Textures, BindingAgainPointsIntoTheNewPool) {
     Material* material = textured("again", "again.png");
     writeTexture("again.png", 9);
     assets::bindTextures(scene);
