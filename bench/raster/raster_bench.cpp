@@ -233,7 +233,7 @@ void BM_DrawPass(benchmark::State& state) {
     for (auto _ : state) {
         raster::buildRenderList(field.scene, field.view);
         faces = field.scene.renderCount;
-        raster::drawScene(field.scene, field.view);
+        raster::drawScene(field.scene, field.view, nullptr);
         engine::presentView(field.view, field.frame.data());
         benchmark::ClobberMemory();
     }

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/images.h"
 #include "engine/camera.h"
 #include "model/scene.h"
 #include "raster/corner_light.h"
@@ -219,17 +220,14 @@ void timeStages(scenes::s3d::Stage& stage, uint32_t* pixels, EntryTimes& t) {
     raster::buildRenderList(scene, view);
     lap(EntryTimes::kList);
     const double drawStart = at;
-    raster::drawScene(scene, view);
+    raster::drawScene(scene, view, driver::flarePlane());
     const double draw = threadMs() - drawStart;
     engine::presentView(view, pixels);
     // Once more without flares (a pass without the flare image draws none).
-    const uint8_t* flare = raster::flarePixels;
-    raster::flarePixels = nullptr;
     raster::buildRenderList(scene, view);
     at = threadMs();
-    raster::drawScene(scene, view);
+    raster::drawScene(scene, view, nullptr);
     const double drawWithoutFlares = threadMs() - at;
-    raster::flarePixels = flare;
     engine::presentView(view, pixels);
     at = threadMs();
 

@@ -14,7 +14,6 @@
 #include "driver/images.h"
 #include "driver/loading.h"
 #include "driver/sceneloop.h"
-#include "raster/raster.h"
 #include "scenes/cave.h"
 #include "scenes/closing.h"
 #include "scenes/contour.h"
@@ -85,8 +84,6 @@ bool load(const char* dataDir) {
     assets::loadImage(driver::loadingImage, "load.png");
     driver::showLoadingPicture();
     driver::loadPictures();
-    raster::flarePixels =
-        driver::flarePictureUsable() ? driver::flarePicture().pixels.data() : nullptr;
     driver::progressBlock();
     scenes::setUpRoom();
     scenes::setUpRipple();
@@ -110,7 +107,6 @@ bool load(const char* dataDir) {
 void unload() {
     scenes::releaseAllScenes();
     scenes::ripple::release();
-    raster::flarePixels = nullptr;
     driver::releaseFlarePicture();
     driver::releasePictures();
     assets::freeImage(driver::loadingImage);

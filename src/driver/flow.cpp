@@ -11,7 +11,6 @@
 #include "driver/loading.h"
 #include "driver/sceneloop.h"
 #include "effects/pixels.h"
-#include "raster/raster.h"
 
 namespace driver {
 
@@ -109,8 +108,6 @@ void loadEverything(const Show& show) {
     showLoadingPicture();
 
     loadPictures();
-    // The draw pass reads the flare plane as 256 x 256 bytes; any other picture means no flares.
-    raster::flarePixels = flarePictureUsable() ? flarePicture().pixels.data() : nullptr;
     progressBlock();
 
     runStage(show.setUpFirst);
@@ -198,7 +195,6 @@ int runProgram(const platform::Options& options, const Show& show) {
     std::fflush(stderr);
     std::fflush(stdout);
 
-    raster::flarePixels = nullptr;
     releaseFlarePicture();
     assets::freeImage(loadingImage);
     assets::clearImage(loadingImage);

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstddef>
 
+#include "raster/flare.h"
+
 namespace driver {
 
 assets::Image loadingImage{};
@@ -17,8 +19,6 @@ constexpr std::array<const char*, kPictureCount> kFiles{
     "fleer1.png", "fleer2.png", "whot.png",     "mapa0.png",   "mapa1.png",    "mapa2.png",
     "mapa3.png",  "mapa4.png",  "mask.png",     "greets2.png", "txtra2.png",
 };
-
-constexpr int kFlareSize = 256;
 
 std::array<assets::Image, kPictureCount> pictures{};
 assets::Image flareImage{};
@@ -45,15 +45,13 @@ void loadPictures() {
     }
 }
 
-const assets::Image& flarePicture() {
-    return flareImage;
-}
-
-bool flarePictureUsable() {
+const uint8_t* flarePlane() {
+    using raster::kFlareSize;
     // One byte per pixel: a true-colour file also reports 8 bits, but holds four bytes each.
-    return flareImage.width == kFlareSize && flareImage.height == kFlareSize &&
-           flareImage.bitsPerPixel == 8 &&
-           flareImage.pixels.size() == static_cast<size_t>(kFlareSize * kFlareSize);
+    const bool usable = flareImage.width == kFlareSize && flareImage.height == kFlareSize &&
+                        flareImage.bitsPerPixel == 8 &&
+                        flareImage.pixels.size() == static_cast<size_t>(kFlareSize * kFlareSize);
+    return usable ? flareImage.pixels.data() : nullptr;
 }
 
 void releasePictures() {

@@ -38,10 +38,10 @@ extern assets::Image loadingImage;
 // Loads the pictures in the show's order ("flare.png" between "mask.png" and "greets2.png");
 // results are not checked: whoever reads a picture checks its size and kind.
 void loadPictures();
-// The record of "flare.png": its plane is the draw pass's flare intensity while it is a
-// 256 x 256 plane of one byte per pixel.
-const assets::Image& flarePicture();
-bool flarePictureUsable();
+// The plane of "flare.png" as the draw pass reads it (raster::kFlareSize square, one byte per
+// pixel), or nullptr while the record is not such a plane (not loaded yet, released, or a
+// picture of another form): no flares are drawn then.
+const uint8_t* flarePlane();
 // Release the records and leave them empty: the seventeen pictures, and the flare's.
 void releasePictures();
 void releaseFlarePicture();

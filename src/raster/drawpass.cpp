@@ -151,7 +151,8 @@ void drawFace(View& view, Mesh& mesh, uint32_t meshSlot, Face& face) {
 }
 
 void drawLightPoint(const Scene& scene, View& view, const Mesh& mesh, const Face& face,
-                    uint32_t faceIndex, const int32_t* enabledLights, uint32_t enabledCount) {
+                    uint32_t faceIndex, const int32_t* enabledLights, uint32_t enabledCount,
+                    const uint8_t* flare) {
     const Vertex& v = mesh.vertices[face.a];
     if (v.clipFlags != 0) return;
     // Face i stands for the i-th enabled light; a light point left over from a light since
@@ -163,7 +164,7 @@ void drawLightPoint(const Scene& scene, View& view, const Mesh& mesh, const Face
     const double halfAngle = view.fovX * 0.5f;
     const float s =
         static_cast<float>(24.0 * std::cos(halfAngle) / std::sin(halfAngle) / v.camera.z);
-    drawFlare(view, flarePixels, cx, cy, s, colour, depthValue(v.camera.z));
+    drawFlare(view, flare, cx, cy, s, colour, depthValue(v.camera.z));
 }
 
 }  // namespace
@@ -249,7 +250,7 @@ void sortRenderList(Scene& scene) {
     }
 }
 
-void drawScene(Scene& scene, View& view) {
+void drawScene(Scene& scene, View& view, const uint8_t* flare) {
     sortRenderList(scene);
     gatherLights(scene, passLights);
     const size_t meshCount = std::min<size_t>(
@@ -293,8 +294,8 @@ void drawScene(Scene& scene, View& view) {
                 }
                 break;
             case model::MESH_LIGHTPOINTS:
-                drawLightPoint(scene, view, *mesh, *face, id & 0xFFFFu, enabledLights,
-                               enabledCount);
+                drawLightPoint(scene, view, *mesh, *face, id & 0xFFFFu, enabledLights, enabledCount,
+                               flare);
                 break;
             default:
                 break;

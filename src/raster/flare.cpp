@@ -7,8 +7,6 @@
 
 namespace raster {
 
-const uint8_t* flarePixels = nullptr;
-
 uint32_t buildFlareRamp(uint32_t colour, uint32_t* ramp) {
     const uint32_t red = colour & 0xFFu;
     const uint32_t green = (colour >> 8) & 0xFFu;
@@ -26,6 +24,11 @@ uint32_t buildFlareRamp(uint32_t colour, uint32_t* ramp) {
 }
 
 namespace {
+
+// Offsets into the flare image wrap within its plane.
+constexpr uint32_t kFlarePlaneMask = kFlareSize * kFlareSize - 1;
+// The image's side in 8.8 texel steps.
+constexpr uint32_t kFlareSide88 = uint32_t{kFlareSize} << 8;
 
 // Per channel: old + ((255 - old) x c) >> 8, which never passes 255.
 inline uint32_t screenBlend(uint32_t old, uint32_t c) {
@@ -49,13 +52,13 @@ void spanFlare(int32_t columns, int32_t rows, model::Cell* destination, const ui
         uint32_t offset = source;
         model::Cell* cell = destination;
         for (int32_t n = columns; n > 0; --n, ++cell) {
-            cell->colour = screenBlend(cell->colour, ramp[plane[offset & 0xFFFFu]]);
+            cell->colour = screenBlend(cell->colour, ramp[plane[offset & kFlarePlaneMask]]);
             u += du;
             offset += u >> 8;
             u &= 0xFFu;
         }
         v += dv;
-        source += (v >> 8) << 8;
+        source += (v >> 8) * kFlareSize;
         v &= 0xFFu;
     }
 }
@@ -96,17 +99,17 @@ void drawFlare(model::View& view, const uint8_t* pixels, int32_t cx, int32_t cy,
     if (right > width - 1) columns = n + width - right - 1;
     if (bottom > height - 1) rows = n + height - bottom - 1;
 
-    // 256 source texels over n pixels, in 8.8; the start fraction is the phase of the block's
-    // first pixel relative to the centre.
+    // kFlareSize source texels over n pixels, in 8.8; the start fraction is the phase of the
+    // block's first pixel relative to the centre.
     const uint32_t un = static_cast<uint32_t>(n);
-    const uint32_t du = 65536u / un;
+    const uint32_t du = kFlareSide88 / un;
     const uint32_t dv = du;
-    uint32_t fu = ((static_cast<uint32_t>(left - cx) * 65536u) / un) & 0xFFu;
-    uint32_t fv = ((static_cast<uint32_t>(top - cy) * 65536u) / un) & 0xFFu;
+    uint32_t fu = ((static_cast<uint32_t>(left - cx) * kFlareSide88) / un) & 0xFFu;
+    uint32_t fv = ((static_cast<uint32_t>(top - cy) * kFlareSide88) / un) & 0xFFu;
     uint32_t source = 0;
     // A side cut by the view edge starts at the texel that edge falls on, not at texel 0.
     if (left < 0) {
-        const double w = static_cast<double>(-left) * 256.0 / static_cast<double>(n);
+        const double w = static_cast<double>(-left) * kFlareSize / static_cast<double>(n);
         const int64_t k = static_cast<int64_t>(w);
         columns += left;
         fu = static_cast<uint32_t>(static_cast<int32_t>((w - static_cast<double>(k)) * 256.0)) &
@@ -115,12 +118,12 @@ void drawFlare(model::View& view, const uint8_t* pixels, int32_t cx, int32_t cy,
         left = 0;
     }
     if (top < 0) {
-        const double w = static_cast<double>(-top) * 256.0 / static_cast<double>(n);
+        const double w = static_cast<double>(-top) * kFlareSize / static_cast<double>(n);
         const int64_t k = static_cast<int64_t>(w);
         rows += top;
         fv = static_cast<uint32_t>(static_cast<int32_t>((w - static_cast<double>(k)) * 256.0)) &
              0xFFu;
-        source += 256u * static_cast<uint32_t>(k);
+        source += uint32_t{kFlareSize} * static_cast<uint32_t>(k);
         top = 0;
     }
     // The rules above keep the block inside the view; this holds it there for views too small

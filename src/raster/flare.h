@@ -1,5 +1,5 @@
 #pragma once
-// Light flares: a square of the 256 x 256 flare image, tinted and screen-blended onto the cells.
+// Light flares: a square of the flare image, tinted and screen-blended onto the cells.
 #include <cstdint>
 
 #include "model/view.h"

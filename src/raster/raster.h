@@ -9,15 +9,13 @@
 
 namespace raster {
 
-// The 256 x 256 intensity plane of "flare.png", set by the program flow before any 3D frame.
-// While it is null, no flare is drawn.
-extern const uint8_t* flarePixels;
-
 // Float to signed 16.16: trunc(v * 65536) for -32768 < v < 32768, otherwise 0x7FFF0000.
 int32_t fix16(float v);
 
 void buildRenderList(model::Scene& scene, const model::View& view);
-void drawScene(model::Scene& scene, model::View& view);
+// flare: the intensity plane the light points' flares are drawn from (kFlareSize x kFlareSize
+// bytes, flare.h), or nullptr for no flares.
+void drawScene(model::Scene& scene, model::View& view, const uint8_t* flare);
 
 void fillGouraudTriangle(model::View& view, model::Vertex& a, model::Vertex& b, model::Vertex& c,
                          const model::Material* material);

@@ -160,7 +160,7 @@ void drawFrame() {
     engine::updateCamera(stage.view);
     engine::transformScene(stage.scene, stage.view);
     raster::buildRenderList(stage.scene, stage.view);
-    raster::drawScene(stage.scene, stage.view);
+    raster::drawScene(stage.scene, stage.view, driver::flarePlane());
     engine::presentView(stage.view, driver::lockFrame());
     driver::presentFrame();
     driver::unlockFrame();

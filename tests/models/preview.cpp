@@ -81,8 +81,9 @@ int run(const std::string& data, const std::string& out, const std::string& name
     std::filesystem::current_path(data);
 
     assets::Image flare;
+    const uint8_t* flarePlane = nullptr;
     if (assets::loadImage(flare, "flare.png") && flare.pixels.size() == 65536) {
-        raster::flarePixels = flare.pixels.data();
+        flarePlane = flare.pixels.data();
     }
     for (const auto& info : chosen) {
         models_test::Rig rig;
@@ -113,7 +114,7 @@ int run(const std::string& data, const std::string& out, const std::string& name
             }
             models_test::poseFrame(rig, T);
             if (!shoot) continue;
-            models_test::renderFrame(rig, frame.data());
+            models_test::renderFrame(rig, frame.data(), flarePlane);
             char file[256];
             std::snprintf(file, sizeof file, "%s/%s_%04d.png", outDir.c_str(), info.name, tick);
             fixtures::writeFramePng(file, frame.data());

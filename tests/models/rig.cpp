@@ -608,10 +608,10 @@ int countSurvivors(const Rig& rig) {
     return count;
 }
 
-void renderFrame(Rig& rig, uint32_t* pixels) {
+void renderFrame(Rig& rig, uint32_t* pixels, const uint8_t* flare) {
     transformFrame(rig);
     raster::buildRenderList(rig.scene, rig.view);
-    raster::drawScene(rig.scene, rig.view);
+    raster::drawScene(rig.scene, rig.view, flare);
     engine::presentView(rig.view, pixels);
 }
 

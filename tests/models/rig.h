@@ -72,7 +72,8 @@ void transformFrame(Rig& rig);
 // light points included: what the frame would put into the render list without a limit.
 int countSurvivors(const Rig& rig);
 
-// The whole frame into 320 x 240 pixels (transformFrame, render list, draw pass, present).
-void renderFrame(Rig& rig, uint32_t* pixels);
+// The whole frame into 320 x 240 pixels (transformFrame, render list, draw pass, present),
+// with flares drawn from the flare image given, if any.
+void renderFrame(Rig& rig, uint32_t* pixels, const uint8_t* flare = nullptr);
 
 }  // namespace models_test

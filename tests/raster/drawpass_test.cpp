@@ -29,12 +29,6 @@ uint32_t centre(TestScene& s) {
     return s.view.at(160, 120).colour;
 }
 
-// Every test that draws flares sets the image and takes it away again.
-struct FlareImage {
-    FlareImage() { raster::flarePixels = rastertest::testFlareImage().data(); }
-    ~FlareImage() { raster::flarePixels = nullptr; }
-};
-
 TEST(RenderList, KeepsTheFacesThatCanShowWithTheirDepthKeys) {
     TestScene s;
     model::Mesh& mesh = s.addTriangles(model::MESH_TRIANGLES,
@@ -113,7 +107,7 @@ TEST(RenderList, DropsFacesBeyondItsRoom) {
     ASSERT_EQ(s.scene.renderCount, model::kMaxRenderEntries);
     EXPECT_EQ(s.scene.renderList[model::kMaxRenderEntries - 1].id,
               static_cast<uint32_t>(model::kMaxRenderEntries - 1));
-    raster::drawScene(s.scene, *s.view.view);
+    raster::drawScene(s.scene, *s.view.view, nullptr);
 }
 
 TEST(DrawScene, DrawsFarToNearWithEqualKeysInMeshAndFaceOrder) {
@@ -244,7 +238,7 @@ TEST(DrawScene, CutsAFaceAtTheNearPlane) {
 }
 
 TEST(DrawScene, DrawsAFlareForEachVisibleLightPointInItsLightsColour) {
-    FlareImage image;
+    const uint8_t* flareImage = rastertest::testFlareImage().data();
     TestScene s;
     // Dim lights (packed 25 each), 40 pixels apart: small flares that do not meet.
     model::addLight(s.scene, -5, 0, 20, 0.1f, 0, 0);
@@ -252,7 +246,7 @@ TEST(DrawScene, DrawsAFlareForEachVisibleLightPointInItsLightsColour) {
     model::addLight(s.scene, 5, 0, 20, 0, 0, 0.1f);
     model::addLight(s.scene, 0, 0, -20, 0.1f, 0.1f, 0.1f);  // behind the eye
     s.addLightPoints();
-    s.render();
+    s.render(flareImage);
     const uint32_t left = s.view.at(120, 120).colour;
     const uint32_t right = s.view.at(200, 120).colour;
     EXPECT_NE(left & 0xFF0000u, 0u);
@@ -264,13 +258,13 @@ TEST(DrawScene, DrawsAFlareForEachVisibleLightPointInItsLightsColour) {
 }
 
 TEST(DrawScene, HidesAFlareBehindANearerFaceAtItsCentre) {
-    FlareImage image;
+    const uint8_t* flareImage = rastertest::testFlareImage().data();
     TestScene s;
     s.addFloodLight();  // on the eye: its light point has no screen position and no flare
     model::addLight(s.scene, 0, 0, 40, 1, 1, 1);
     s.addLightPoints();
     s.addTriangles(model::MESH_TRIANGLES, square(1, 10), nullptr);
-    s.render();
+    s.render(flareImage);
     EXPECT_EQ(centre(s), 0xFFFFFFu);
     EXPECT_EQ(s.view.at(210, 120).colour, 0u) << "the flare would reach here";
 
@@ -278,13 +272,13 @@ TEST(DrawScene, HidesAFlareBehindANearerFaceAtItsCentre) {
     open.addFloodLight();
     model::addLight(open.scene, 0, 0, 40, 1, 1, 1);
     open.addLightPoints();
-    open.render();
+    open.render(flareImage);
     EXPECT_NE(open.view.at(210, 120).colour, 0u) << "nothing in front of it";
 }
 
 TEST(DrawScene, InterleavesFlaresWithHalfTransparentFacesByDepth) {
-    FlareImage image;
-    auto flareScene = [](TestScene& s, float faceDepth) {
+    const uint8_t* flareImage = rastertest::testFlareImage().data();
+    auto flareScene = [flareImage](TestScene& s, float faceDepth) {
         s.addFloodLight();
         model::addLight(s.scene, 0, 0, 40, 0.5f, 0.5f, 0.5f);
         s.addLightPoints();
@@ -292,7 +286,7 @@ TEST(DrawScene, InterleavesFlaresWithHalfTransparentFacesByDepth) {
             model::Material& green = s.addMaterial({0, 1, 0}, 50);
             s.addTriangles(model::MESH_TRIANGLES, square(faceDepth / 4, faceDepth), &green);
         }
-        s.render();
+        s.render(flareImage);
     };
     TestScene alone;
     flareScene(alone, 0);
@@ -311,8 +305,8 @@ TEST(DrawScene, InterleavesFlaresWithHalfTransparentFacesByDepth) {
     flareScene(behind, 60);
     rastertest::TestView expected(320, 240);
     expected.fill(0, 0x007F00u);
-    raster::drawFlare(*expected.view, raster::flarePixels, 160, 120,
-                      static_cast<float>(24.0 / 40.0), 0x7F7F7Fu, raster::depthValue(40));
+    raster::drawFlare(*expected.view, flareImage, 160, 120, static_cast<float>(24.0 / 40.0),
+                      0x7F7F7Fu, raster::depthValue(40));
     EXPECT_EQ(behind.view.at(165, 118).colour, expected.at(165, 118).colour);
 }
 

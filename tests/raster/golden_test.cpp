@@ -216,7 +216,8 @@ const std::vector<uint8_t>& glowImage() {
 }
 
 // Runs one frame of a scene and returns the presented picture.
-std::vector<uint32_t> renderFrame(model::Scene& scene, Vec3 eye, Vec3 target) {
+std::vector<uint32_t> renderFrame(model::Scene& scene, Vec3 eye, Vec3 target,
+                                  const uint8_t* flare = nullptr) {
     model::View view{};
     engine::initView(view, model::CAMERA_TARGET, kWidth, kHeight);
     view.eye = eye;
@@ -230,7 +231,7 @@ std::vector<uint32_t> renderFrame(model::Scene& scene, Vec3 eye, Vec3 target) {
     engine::updateCamera(view);
     engine::transformScene(scene, view);
     raster::buildRenderList(scene, view);
-    raster::drawScene(scene, view);
+    raster::drawScene(scene, view, flare);
     std::vector<uint32_t> frame(kWidth * kHeight);
     engine::presentView(view, frame.data());
     engine::destroyView(view);
@@ -366,10 +367,7 @@ std::vector<uint32_t> flares() {
     model::Mesh& points = *model::addMesh(s, model::countActiveLights(s));
     points.flags = model::MESH_LIGHTPOINTS;
     model::fillLightPoints(s, points);
-    raster::flarePixels = glowImage().data();
-    std::vector<uint32_t> frame = renderFrame(s, eye, {0, 0, 30});
-    raster::flarePixels = nullptr;
-    return frame;
+    return renderFrame(s, eye, {0, 0, 30}, glowImage().data());
 }
 
 std::map<std::string, std::string> readTable() {

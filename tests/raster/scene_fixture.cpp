@@ -85,10 +85,10 @@ model::Mesh& TestScene::addLightPoints() {
     return mesh;
 }
 
-void TestScene::render() {
+void TestScene::render(const uint8_t* flare) {
     engine::transformScene(scene, *view.view);
     raster::buildRenderList(scene, *view.view);
-    raster::drawScene(scene, *view.view);
+    raster::drawScene(scene, *view.view, flare);
 }
 
 const std::vector<uint8_t>& testFlareImage() {

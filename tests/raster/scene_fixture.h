@@ -36,8 +36,8 @@ struct TestScene {
     void addFloodLight();
     // The light-point mesh of the scene's enabled lights.
     model::Mesh& addLightPoints();
-    // transformScene, buildRenderList, drawScene.
-    void render();
+    // transformScene, buildRenderList, drawScene with the flare image given (none by default).
+    void render(const uint8_t* flare = nullptr);
 
     model::Scene scene;
     TestView view;
