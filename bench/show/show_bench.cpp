@@ -22,14 +22,14 @@
 #include <string>
 #include <vector>
 
-#include "driver/images.h"
 #include "engine/camera.h"
 #include "model/scene.h"
 #include "raster/corner_light.h"
 #include "raster/drawpass.h"
 #include "raster/raster.h"
+#include "runtime/images.h"
 #include "scenes/scene3d.h"
-#include "tour.h"
+#include "support/tour/tour.h"
 
 namespace {
 
@@ -220,7 +220,7 @@ void timeStages(scenes::s3d::Stage& stage, uint32_t* pixels, EntryTimes& t) {
     raster::buildRenderList(scene, view);
     lap(EntryTimes::kList);
     const double drawStart = at;
-    raster::drawScene(scene, view, driver::flarePlane());
+    raster::drawScene(scene, view, runtime::flarePlane());
     const double draw = threadMs() - drawStart;
     engine::presentView(view, pixels);
     // Once more without flares (a pass without the flare image draws none).

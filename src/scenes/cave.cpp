@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/frame.h"
-#include "driver/clock.h"
+#include "runtime/clock.h"
 #include "scenes/scenes.h"
 
 namespace scenes::cave {
@@ -24,7 +24,7 @@ long double stepped(long double t) {
 
 float trackTime() {
     const long double t =
-        s3d::trackTime(driver::preciseTick(kStart), stage.trackLength, kDuration, 0.01);
+        s3d::trackTime(runtime::preciseTick(kStart), stage.trackLength, kDuration, 0.01);
     return static_cast<float>(stepped(t));
 }
 
@@ -53,7 +53,7 @@ void setUpCave() {
 
     // The first frame at track time 0, through the frame surface as the show draws it. The
     // loading screen is drawn over it again afterwards, so it is never seen here.
-    uint32_t* pixels = driver::lockFrame();
+    uint32_t* pixels = runtime::lockFrame();
     s3d::standardFrame(stage, 0.0f, pixels);
     cave::preview.assign(pixels, pixels + base::kFramePixels);
 }

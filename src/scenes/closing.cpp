@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "driver/clock.h"
-#include "driver/images.h"
+#include "runtime/clock.h"
+#include "runtime/images.h"
 #include "scenes/picture_forms.h"
 #include "scenes/scenes.h"
 
@@ -68,7 +68,7 @@ void tick(const Openings& openings) {
 
 float trackTime() {
     return static_cast<float>(
-        s3d::trackTime(driver::preciseTick(kStart), stage.trackLength, kDuration, 0.11));
+        s3d::trackTime(runtime::preciseTick(kStart), stage.trackLength, kDuration, 0.11));
 }
 
 void drawFrame(uint32_t* pixels) {
@@ -92,12 +92,12 @@ void setUpClosing() {
 
 uint8_t closingLoop(uint32_t, uint32_t end) {
     using namespace closing;
-    static const Openings openings = {{&driver::picture(driver::Picture::K1),
-                                       &driver::picture(driver::Picture::K2),
-                                       &driver::picture(driver::Picture::Otvorene)}};
-    state.lastTick = driver::currentTick();
+    static const Openings openings = {{&runtime::picture(runtime::Picture::K1),
+                                       &runtime::picture(runtime::Picture::K2),
+                                       &runtime::picture(runtime::Picture::Otvorene)}};
+    state.lastTick = runtime::currentTick();
     const uint8_t escape = s3d::runLoop(
-        end, 1, [] { driver::catchUp(state.lastTick, [] { tick(openings); }); }, drawFrame);
+        end, 1, [] { runtime::catchUp(state.lastTick, [] { tick(openings); }); }, drawFrame);
     s3d::release(stage);
     return escape;
 }

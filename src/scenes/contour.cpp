@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "base/frame.h"
-#include "driver/images.h"
-#include "driver/sceneloop.h"
+#include "runtime/images.h"
+#include "runtime/sceneloop.h"
 #include "scenes/picture_forms.h"
 #include "scenes/scenes.h"
 
@@ -96,11 +96,12 @@ namespace scenes {
 
 namespace {
 
-const uint8_t* mapOrZeros(driver::Picture which, const std::vector<uint8_t>& zeros) {
-    const assets::Image& image = driver::picture(which);
+const uint8_t* mapOrZeros(runtime::Picture which, const std::vector<uint8_t>& zeros) {
+    const assets::Image& image = runtime::picture(which);
     if (const uint8_t* plane = bytePlane(image, base::kFrameWidth, base::kFrameHeight))
         return plane;
-    reportPictureForm(image, driver::pictureFile(which), "320 x 240 8-bit", "reading it as flat 0");
+    reportPictureForm(image, runtime::pictureFile(which), "320 x 240 8-bit",
+                      "reading it as flat 0");
     return zeros.data();
 }
 
@@ -110,7 +111,7 @@ void contour::gatherInputs(ShowInputs& show) {
     show.zeros.assign(base::kFramePixels, 0);
     show.black.assign(base::kFramePixels, 0);
     show.overlay.resize(base::kFramePixels);
-    const assets::Image& backdrop = driver::picture(driver::Picture::Pozadie1);
+    const assets::Image& backdrop = runtime::picture(runtime::Picture::Pozadie1);
     if (!fitTruecolour(backdrop, base::kFrameWidth, base::kFrameHeight, show.overlay.data())) {
         reportPictureForm(backdrop, "pozadie1.png", "320 x 240 truecolour",
                           "showing what fits, black elsewhere");
@@ -118,7 +119,7 @@ void contour::gatherInputs(ShowInputs& show) {
 
     contour::Inputs& inputs = show.inputs;
     inputs = {};
-    const assets::Image& whot = driver::picture(driver::Picture::Whot);
+    const assets::Image& whot = runtime::picture(runtime::Picture::Whot);
     if (isTruecolour(whot)) {
         if (whot.width != contour::kWhotWidth || whot.height < contour::kWhotMinRows) {
             reportPictureForm(whot, "whot.png", "truecolour 512 x 422 or taller",
@@ -131,11 +132,11 @@ void contour::gatherInputs(ShowInputs& show) {
         inputs.whot = {nullptr, 0, 0};
     }
     inputs.overlay = show.overlay.data();
-    const driver::Picture maps[contour::kMapCount] = {
-        driver::Picture::Mapa0, driver::Picture::Mapa1, driver::Picture::Mapa2,
-        driver::Picture::Mapa3, driver::Picture::Mapa4};
+    const runtime::Picture maps[contour::kMapCount] = {
+        runtime::Picture::Mapa0, runtime::Picture::Mapa1, runtime::Picture::Mapa2,
+        runtime::Picture::Mapa3, runtime::Picture::Mapa4};
     for (int i = 0; i < contour::kMapCount; ++i) inputs.maps[i] = mapOrZeros(maps[i], show.zeros);
-    inputs.mask = mapOrZeros(driver::Picture::Mask, show.zeros);
+    inputs.mask = mapOrZeros(runtime::Picture::Mask, show.zeros);
     inputs.preview = cavePreview() != nullptr ? cavePreview() : show.black.data();
 }
 
@@ -144,16 +145,16 @@ uint8_t contourLoop(uint32_t, uint32_t end) {
     contour::gatherInputs(show);
     const contour::Inputs& inputs = show.inputs;
 
-    contour::setUp(inputs.maps[1], driver::currentTick());
-    while (driver::sceneRunning(end)) {
-        driver::catchUp(contour::state.lastTick, contour::tick);
-        contour::drawFrame(driver::lockFrame(), inputs, driver::syncCount());
-        driver::unlockFrame();
-        driver::presentFrame();
-        driver::drainKeys();
+    contour::setUp(inputs.maps[1], runtime::currentTick());
+    while (runtime::sceneRunning(end)) {
+        runtime::catchUp(contour::state.lastTick, contour::tick);
+        contour::drawFrame(runtime::lockFrame(), inputs, runtime::syncCount());
+        runtime::unlockFrame();
+        runtime::presentFrame();
+        runtime::drainKeys();
     }
     contour::release();
-    return driver::escapeRequested;
+    return runtime::escapeRequested;
 }
 
 }  // namespace scenes

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <numbers>
 
-#include "driver/clock.h"
+#include "runtime/clock.h"
 #include "scenes/scenes.h"
 
 namespace scenes::credits {
@@ -20,7 +20,7 @@ float swayed(float roll, float t) {
 
 float trackTime() {
     return static_cast<float>(
-        s3d::trackTime(driver::preciseTick(kStart), stage.trackLength, kDuration, 0.1));
+        s3d::trackTime(runtime::preciseTick(kStart), stage.trackLength, kDuration, 0.1));
 }
 
 void drawFrame(uint32_t* pixels) {
@@ -52,9 +52,9 @@ void setUpCredits() {
 }
 
 uint8_t creditsLoop(uint32_t, uint32_t end) {
-    credits::lastTick = driver::currentTick();
+    credits::lastTick = runtime::currentTick();
     const uint8_t escape = s3d::runLoop(
-        end, 1, [] { driver::catchUp(credits::lastTick); }, credits::drawFrame);
+        end, 1, [] { runtime::catchUp(credits::lastTick); }, credits::drawFrame);
     s3d::release(credits::stage);
     return escape;
 }

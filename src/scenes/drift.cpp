@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "base/frame.h"
-#include "driver/images.h"
-#include "driver/sceneloop.h"
 #include "effects/pixels.h"
+#include "runtime/images.h"
+#include "runtime/sceneloop.h"
 #include "scenes/picture_forms.h"
 #include "scenes/ripple_field.h"
 #include "scenes/scenes.h"
@@ -261,11 +261,11 @@ namespace scenes {
 
 namespace {
 
-drift::SpriteImage spriteOf(driver::Picture which) {
-    assets::Image& image = driver::picture(which);
+drift::SpriteImage spriteOf(runtime::Picture which) {
+    assets::Image& image = runtime::picture(which);
     // Rows of 120 pixels are the only form the sprite steps can walk.
     if (!isTruecolour(image) || image.width != 120) {
-        reportPictureForm(image, driver::pictureFile(which), "truecolour 120 pixels wide",
+        reportPictureForm(image, runtime::pictureFile(which), "truecolour 120 pixels wide",
                           "the sprite is not drawn");
         return {nullptr, 0};
     }
@@ -276,14 +276,14 @@ drift::SpriteImage spriteOf(driver::Picture which) {
 
 void drift::gatherPictures(Pictures& pictures) {
     pictures.backdrop.resize(base::kFramePixels);
-    const assets::Image& backdropImage = driver::picture(driver::Picture::Pozadie1);
+    const assets::Image& backdropImage = runtime::picture(runtime::Picture::Pozadie1);
     if (!fitTruecolour(backdropImage, base::kFrameWidth, base::kFrameHeight,
                        pictures.backdrop.data())) {
         reportPictureForm(backdropImage, "pozadie1.png", "320 x 240 truecolour",
                           "showing what fits, black elsewhere");
     }
-    pictures.a = spriteOf(driver::Picture::Fleer1);
-    pictures.b = spriteOf(driver::Picture::Fleer2);
+    pictures.a = spriteOf(runtime::Picture::Fleer1);
+    pictures.b = spriteOf(runtime::Picture::Fleer2);
     drift::SpriteImage* sprites[2] = {&pictures.a, &pictures.b};
     for (int k = 0; k < 2; ++k) {
         drift::findLitColumns(*sprites[k], pictures.litFrom[k], pictures.litTo[k]);
@@ -297,17 +297,17 @@ uint8_t driftLoop(uint32_t, uint32_t end) {
     drift::Pictures pictures;
     drift::gatherPictures(pictures);
 
-    drift::state.lastTick = driver::currentTick();
-    uint32_t* frame = driver::lockFrame();
-    while (driver::sceneRunning(end)) {
-        driver::catchUp(drift::state.lastTick, drift::tick);
-        frame = driver::lockFrame();
+    drift::state.lastTick = runtime::currentTick();
+    uint32_t* frame = runtime::lockFrame();
+    while (runtime::sceneRunning(end)) {
+        runtime::catchUp(drift::state.lastTick, drift::tick);
+        frame = runtime::lockFrame();
         drift::drawFrame(frame, pictures.backdrop.data(), pictures.a, pictures.b);
-        driver::unlockFrame();
-        driver::presentFrame();
-        driver::drainKeys();
+        runtime::unlockFrame();
+        runtime::presentFrame();
+        runtime::drainKeys();
     }
-    return driver::escapeRequested;
+    return runtime::escapeRequested;
 }
 
 }  // namespace scenes

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "base/frame.h"
-#include "driver/images.h"
-#include "driver/sceneloop.h"
 #include "effects/pixels.h"
+#include "runtime/images.h"
+#include "runtime/sceneloop.h"
 #include "scenes/picture_forms.h"
 #include "scenes/ripple_field.h"
 #include "scenes/scenes.h"
@@ -39,24 +39,24 @@ namespace scenes {
 
 uint8_t finaleLoop(uint32_t, uint32_t end) {
     std::vector<uint32_t> picture(base::kFramePixels);
-    const assets::Image& image = driver::picture(driver::Picture::Konec);
+    const assets::Image& image = runtime::picture(runtime::Picture::Konec);
     if (!fitTruecolour(image, base::kFrameWidth, base::kFrameHeight, picture.data())) {
         reportPictureForm(image, "konec.png", "320 x 240 truecolour",
                           "showing what fits, black elsewhere");
     }
-    finale::begin(driver::lockFrame(), driver::currentTick());
-    while (driver::sceneRunning(end)) {
-        driver::catchUp(finale::state.lastTick, finale::tick);
-        driver::lockFrame();
+    finale::begin(runtime::lockFrame(), runtime::currentTick());
+    while (runtime::sceneRunning(end)) {
+        runtime::catchUp(finale::state.lastTick, finale::tick);
+        runtime::lockFrame();
         // Locks nest and always give the same address: the second lock only fetches it.
         if (finale::state.fadeCount <= finale::kLastWeight)
-            finale::drawFrame(driver::lockFrame(), picture.data());
-        driver::presentFrame();
-        driver::unlockFrame();
-        driver::presentFrame();
-        driver::drainKeys();
+            finale::drawFrame(runtime::lockFrame(), picture.data());
+        runtime::presentFrame();
+        runtime::unlockFrame();
+        runtime::presentFrame();
+        runtime::drainKeys();
     }
-    return driver::escapeRequested;
+    return runtime::escapeRequested;
 }
 
 }  // namespace scenes

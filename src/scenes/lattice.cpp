@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "driver/clock.h"
+#include "runtime/clock.h"
 #include "scenes/scenes.h"
 
 namespace scenes::lattice {
@@ -110,12 +110,12 @@ void placeLights(const model::Vec3& p, const model::Vec3& d, float t) {
 
 float trackTime() {
     return static_cast<float>(
-        s3d::trackTime(driver::preciseTick(kStart), stage.trackLength, kDuration, 0.08));
+        s3d::trackTime(runtime::preciseTick(kStart), stage.trackLength, kDuration, 0.08));
 }
 
 void drawFrame(uint32_t* pixels) {
     model::View& view = stage.view;
-    const uint32_t now = driver::currentTick();
+    const uint32_t now = runtime::currentTick();
     if (now > kFadeFrom) endFade(now);
     const float t = trackTime();
     engine::evaluateCameraTrack(view, stage.cameraTrack, t);
@@ -148,13 +148,13 @@ void setUpLattice() {
 
 uint8_t latticeLoop(uint32_t, uint32_t end) {
     using namespace lattice;
-    state.lastSync = driver::syncCount();
-    state.lastTick = driver::currentTick();
+    state.lastSync = runtime::syncCount();
+    state.lastTick = runtime::currentTick();
     const uint8_t escape = s3d::runLoop(
         end, 2,
         [] {
-            const uint32_t s = driver::syncCount();
-            driver::catchUp(state.lastTick, [s] { tick(s); });
+            const uint32_t s = runtime::syncCount();
+            runtime::catchUp(state.lastTick, [s] { tick(s); });
         },
         drawFrame);
     s3d::release(stage);

@@ -9,7 +9,7 @@
 #include <numbers>
 
 #include "base/frame.h"
-#include "driver/clock.h"
+#include "runtime/clock.h"
 #include "scenes/scenes.h"
 
 namespace scenes::layers {
@@ -114,7 +114,7 @@ void drawLayer(uint32_t* pixels, int k) {
 
 float trackTime() {
     return static_cast<float>(
-        s3d::trackTime(driver::preciseTick(kFlyFrom), kTrackLength, kDuration, 0.09));
+        s3d::trackTime(runtime::preciseTick(kFlyFrom), kTrackLength, kDuration, 0.09));
 }
 
 void drawFrame(uint32_t* pixels) {
@@ -175,15 +175,15 @@ void setUpLayers() {
 
 uint8_t layersLoop(uint32_t, uint32_t end) {
     using namespace layers;
-    for (int k = 0; k < kLayers; ++k) drawLayer(driver::lockFrame(), k);
-    driver::presentFrame();
-    while (driver::currentTick() < kFlyFrom && driver::escapeRequested == 0) {
-        driver::waitPass();
-        driver::drainKeys();
+    for (int k = 0; k < kLayers; ++k) drawLayer(runtime::lockFrame(), k);
+    runtime::presentFrame();
+    while (runtime::currentTick() < kFlyFrom && runtime::escapeRequested == 0) {
+        runtime::waitPass();
+        runtime::drainKeys();
     }
-    state.lastTick = driver::currentTick();
+    state.lastTick = runtime::currentTick();
     const uint8_t escape = s3d::runLoop(
-        end, 1, [] { driver::catchUp(state.lastTick); }, drawFrame);
+        end, 1, [] { runtime::catchUp(state.lastTick); }, drawFrame);
     s3d::release(stage);
     return escape;
 }

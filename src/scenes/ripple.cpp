@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "base/frame.h"
-#include "driver/images.h"
-#include "driver/sceneloop.h"
 #include "effects/pixels.h"
+#include "runtime/images.h"
+#include "runtime/sceneloop.h"
 #include "scenes/picture_forms.h"
 #include "scenes/ripple_field.h"
 #include "scenes/scenes.h"
@@ -125,31 +125,31 @@ void release() {
 namespace scenes {
 
 void setUpRipple() {
-    ripple::setUp(driver::picture(driver::Picture::Ksicht), driver::currentTick());
+    ripple::setUp(runtime::picture(runtime::Picture::Ksicht), runtime::currentTick());
 }
 
 uint8_t rippleLoop(uint32_t, uint32_t end) {
     if (!ripple::state.ready) setUpRipple();
-    ripple::saveFrame(driver::lockFrame());
-    while (driver::sceneRunning(end)) {
+    ripple::saveFrame(runtime::lockFrame());
+    while (runtime::sceneRunning(end)) {
         // The update compares the tick read here, the same for every tick this catch-up
         // counts, so the thresholds hold for a whole run of late ticks.
-        const uint32_t now = driver::currentTick();
+        const uint32_t now = runtime::currentTick();
         while (ripple::state.lastTick < now) {
             ++ripple::state.lastTick;
             ripple::tick(now);
         }
-        ripple::drawFrame(driver::lockFrame(), now);
-        driver::unlockFrame();
-        driver::presentFrame();
-        driver::drainKeys();
+        ripple::drawFrame(runtime::lockFrame(), now);
+        runtime::unlockFrame();
+        runtime::presentFrame();
+        runtime::drainKeys();
     }
-    uint32_t* frame = driver::lockFrame();
+    uint32_t* frame = runtime::lockFrame();
     std::fill(frame, frame + base::kFramePixels, 0u);
-    driver::unlockFrame();
-    driver::presentFrame();
+    runtime::unlockFrame();
+    runtime::presentFrame();
     ripple::release();
-    return driver::escapeRequested;
+    return runtime::escapeRequested;
 }
 
 }  // namespace scenes

@@ -3,7 +3,7 @@
 // pass of the loop.
 #include "scenes/room.h"
 
-#include "driver/clock.h"
+#include "runtime/clock.h"
 #include "scenes/scenes.h"
 
 namespace scenes::room {
@@ -14,7 +14,7 @@ uint32_t lastTick = 0;
 float trackTime() {
     // The entry starts at tick 0, so the demo's own time is the entry's.
     return static_cast<float>(
-        s3d::trackTime(driver::preciseTick(0), stage.trackLength, kDuration, 0.01));
+        s3d::trackTime(runtime::preciseTick(0), stage.trackLength, kDuration, 0.01));
 }
 
 void drawFrame(uint32_t* pixels) {
@@ -38,9 +38,9 @@ void setUpRoom() {
 }
 
 uint8_t roomLoop(uint32_t, uint32_t end) {
-    room::lastTick = driver::currentTick();
+    room::lastTick = runtime::currentTick();
     const uint8_t escape = s3d::runLoop(
-        end, 1, [] { driver::catchUp(room::lastTick); }, room::drawFrame);
+        end, 1, [] { runtime::catchUp(room::lastTick); }, room::drawFrame);
     s3d::release(room::stage);
     return escape;
 }

@@ -6,9 +6,9 @@
 #include "assets/textures.h"
 #include "assets/track_file.h"
 #include "base/frame.h"
-#include "driver/images.h"
 #include "engine/lighting.h"
 #include "raster/raster.h"
+#include "runtime/images.h"
 
 namespace scenes::s3d {
 
@@ -97,7 +97,7 @@ void renderView(model::Scene& scene, model::View& view, uint32_t* pixels) {
     engine::updateCamera(view);
     engine::transformScene(scene, view);
     raster::buildRenderList(scene, view);
-    raster::drawScene(scene, view, driver::flarePlane());
+    raster::drawScene(scene, view, runtime::flarePlane());
     engine::presentView(view, pixels);
 }
 

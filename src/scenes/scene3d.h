@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "driver/sceneloop.h"
 #include "engine/camera.h"
 #include "engine/tracks.h"
 #include "model/scene.h"
+#include "runtime/sceneloop.h"
 
 namespace scenes::s3d {
 
@@ -57,7 +57,7 @@ void buildView(Stage& stage, int32_t kind);
 // must not wrap round to four billion keys).
 uint32_t trackLengthOf(uint32_t keyCount, uint32_t unusedKeys);
 
-// The track-time rule. T is the entry's time in ticks (driver::preciseTick(start)). t = T x
+// The track-time rule. T is the entry's time in ticks (runtime::preciseTick(start)). t = T x
 // trackLength / duration in extended precision; at or past trackLength it becomes trackLength
 // less `margin`, rounded to a float, so that the evaluation always has a next key to blend
 // toward. A track without keys to run through (trackLength 0) stays at 0.
@@ -81,18 +81,18 @@ void release(Stage& stage);
 template <typename CatchUp, typename Frame>
 uint8_t runLoop(uint32_t end, int hiddenFrames, CatchUp&& catchUp, Frame&& frame) {
     int frameNumber = 0;
-    while (driver::sceneRunning(end)) {
+    while (runtime::sceneRunning(end)) {
         catchUp();
-        frame(driver::lockFrame());
+        frame(runtime::lockFrame());
         if (frameNumber >= hiddenFrames) {
-            driver::unlockFrame();
-            driver::presentFrame();
+            runtime::unlockFrame();
+            runtime::presentFrame();
         } else {
             ++frameNumber;
         }
-        driver::drainKeys();
+        runtime::drainKeys();
     }
-    return driver::escapeRequested;
+    return runtime::escapeRequested;
 }
 
 }  // namespace scenes::s3d

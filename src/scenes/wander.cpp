@@ -6,8 +6,8 @@
 #include <numbers>
 
 #include "base/random.h"
-#include "driver/clock.h"
 #include "engine/tracks.h"
+#include "runtime/clock.h"
 #include "scenes/cave.h"
 #include "scenes/scenes.h"
 
@@ -123,7 +123,7 @@ float zoomAt(float t) {
 }
 
 float trackTime() {
-    const long double T = driver::preciseTick(kStart);
+    const long double T = runtime::preciseTick(kStart);
     const float t = static_cast<float>(T * stage.trackLength / kDuration);
     return static_cast<float>(s3d::limitTrackTime(t, stage.trackLength, 0.01));
 }

@@ -8,9 +8,9 @@
 #include <cstring>
 
 #include "base/frame.h"
-#include "driver/images.h"
 #include "model/material.h"
 #include "raster/raster.h"
+#include "runtime/images.h"
 #include "scenes/picture_forms.h"
 #include "scenes/scenes.h"
 
@@ -160,10 +160,10 @@ void drawFrame() {
     engine::updateCamera(stage.view);
     engine::transformScene(stage.scene, stage.view);
     raster::buildRenderList(stage.scene, stage.view);
-    raster::drawScene(stage.scene, stage.view, driver::flarePlane());
-    engine::presentView(stage.view, driver::lockFrame());
-    driver::presentFrame();
-    driver::unlockFrame();
+    raster::drawScene(stage.scene, stage.view, runtime::flarePlane());
+    engine::presentView(stage.view, runtime::lockFrame());
+    runtime::presentFrame();
+    runtime::unlockFrame();
 }
 
 }  // namespace scenes::waves
@@ -172,8 +172,8 @@ namespace scenes {
 
 void setUpWaves() {
     using namespace waves;
-    state.lastTick = driver::currentTick();
-    const assets::Image& heights = driver::picture(driver::Picture::Txtra2);
+    state.lastTick = runtime::currentTick();
+    const assets::Image& heights = runtime::picture(runtime::Picture::Txtra2);
     const uint8_t* plane = bytePlane(heights, kHeightSize, kHeightSize);
     if (plane == nullptr) {
         reportPictureForm(heights, "txtra2.png", "256 x 256 8-bit", "the planes stay flat");
@@ -189,7 +189,7 @@ void setUpWaves() {
     state.lowerMesh = addPlane(kLower);
     state.upperMesh = addPlane(kUpper);
 
-    const assets::Image& greets = driver::picture(driver::Picture::Greets2);
+    const assets::Image& greets = runtime::picture(runtime::Picture::Greets2);
     greetings = nullptr;
     greetingsRows = 0;
     if (greets.width == kHeightSize && greets.height >= kWindowRows &&
@@ -225,16 +225,16 @@ void setUpWaves() {
 }
 
 uint8_t wavesLoop(uint32_t, uint32_t end) {
-    while (driver::sceneRunning(end)) {
-        driver::catchUp(waves::state.lastTick, waves::tick);
-        driver::lockFrame();
+    while (runtime::sceneRunning(end)) {
+        runtime::catchUp(waves::state.lastTick, waves::tick);
+        runtime::lockFrame();
         waves::drawFrame();
-        driver::unlockFrame();
-        driver::presentFrame();
-        driver::drainKeys();
+        runtime::unlockFrame();
+        runtime::presentFrame();
+        runtime::drainKeys();
     }
     // The planes are released with the other scenes at exit.
-    return driver::escapeRequested;
+    return runtime::escapeRequested;
 }
 
 }  // namespace scenes

@@ -24,9 +24,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/program_runner.h"
 #include "raster/sha256.h"
 #include "support/png_io.h"
+#include "support/program_runner.h"
 
 namespace {
 

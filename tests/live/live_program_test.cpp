@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/program_runner.h"
+#include "support/program_runner.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <new>
 
-#include "tour.h"
+#include "support/tour/tour.h"
 
 namespace {
 

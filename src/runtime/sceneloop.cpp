@@ -1,0 +1,55 @@
+// The frame surface, keyboard and wait steps shared by every scene loop and the program flow.
+#include "runtime/sceneloop.h"
+
+#include <vector>
+
+#include "base/frame.h"
+
+namespace runtime {
+
+uint8_t escapeRequested = 0;
+
+namespace {
+
+constexpr int kEscape = 27;
+
+platform::Surface* frameSurface = nullptr;
+
+uint32_t* offscreenFrame() {
+    static std::vector<uint32_t> frame(base::kFramePixels, 0);
+    return frame.data();
+}
+
+}  // namespace
+
+void attachFrameSurface(platform::Surface* surface) {
+    frameSurface = surface;
+}
+
+uint32_t* lockFrame() {
+    if (frameSurface == nullptr) return offscreenFrame();
+    return platform::lockSurface(frameSurface);
+}
+
+void unlockFrame() {
+    if (frameSurface != nullptr) platform::unlockSurface(frameSurface);
+}
+
+void presentFrame() {
+    if (frameSurface != nullptr) platform::presentSurface(frameSurface);
+}
+
+uint8_t drainKeys() {
+    bool escape = false;
+    while (platform::keyWaiting()) {
+        if (platform::readKey() == kEscape) escape = true;
+    }
+    if (escape) escapeRequested = 1;
+    return escapeRequested;
+}
+
+void waitPass() {
+    platform::waitHook();
+}
+
+}  // namespace runtime
