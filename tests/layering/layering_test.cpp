@@ -8,7 +8,6 @@
 #include <fstream>
 #include <functional>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -26,14 +25,21 @@ struct Include {
     std::string path;
 };
 
+// The quoted includes of a text: lines of the form  # include "path"  (blanks allowed around
+// the #), with their line numbers.
 std::vector<Include> includesOf(const std::string& text) {
-    static const std::regex directive(R"(^\s*#\s*include\s*"([^"]+)\")");
     std::vector<Include> found;
     std::istringstream lines(text);
     std::string line;
     for (int number = 1; std::getline(lines, line); ++number) {
-        std::smatch match;
-        if (std::regex_search(line, match, directive)) found.push_back({number, match[1]});
+        size_t at = line.find_first_not_of(" \t");
+        if (at == std::string::npos || line[at] != '#') continue;
+        at = line.find_first_not_of(" \t", at + 1);
+        if (at == std::string::npos || line.compare(at, 7, "include") != 0) continue;
+        at = line.find_first_not_of(" \t", at + 7);
+        if (at == std::string::npos || line[at] != '"') continue;
+        const size_t end = line.find('"', at + 1);
+        if (end != std::string::npos) found.push_back({number, line.substr(at + 1, end - at - 1)});
     }
     return found;
 }
