@@ -43,8 +43,8 @@ struct Rig {
     uint32_t keyCount = 0;
     uint8_t kind = 0;
     float trackLength = 0;
-    model::Mesh* points = nullptr;   // light points, when the scene draws flares
-    int fileLights = 0;              // lights read from the .3ds file
+    model::Mesh* points = nullptr;  // light points, when the scene draws flares
+    int fileLights = 0;             // lights read from the .3ds file
     Wanderer wanderers[10]{};
     // Wave planes: the height image and the greetings picture.
     std::vector<uint8_t> heights, greetings, opening[3];
