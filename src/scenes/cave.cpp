@@ -14,8 +14,17 @@ namespace scenes::cave {
 s3d::Stage stage;
 
 namespace {
+
+constexpr s3d::Setting kSetting = {.meshFile = "jaskyna.3ds",
+                                   .cameraFile = "jaskyna.3pz",
+                                   .lightFile = "jaskyna.3lz",
+                                   .unusedKeys = kUnusedKeys,
+                                   .lightPoints = true,
+                                   .lightScale = 120.0f};
+
 // Kept for the rest of the run: entry 4 reads it after the cave's set-up.
 std::vector<uint32_t> preview;
+
 }  // namespace
 
 long double stepped(long double t) {
@@ -41,20 +50,12 @@ void release() {
 namespace scenes {
 
 void setUpCave() {
-    s3d::Stage& stage = cave::stage;
-    s3d::loadTracks(stage, "jaskyna.3pz", "jaskyna.3lz");
-    s3d::loadModel(stage, "jaskyna.3ds");
-    s3d::addLightPoints(stage);
-    stage.trackLength = s3d::trackLengthOf(stage.keyCount, cave::kUnusedKeys);
-    s3d::computeNormals(stage.scene);
-    s3d::buildView(stage, stage.kind);
-    stage.scene.lightScale = 120.0f;
-    stage.ready = true;
+    s3d::setUp(cave::stage, cave::kSetting);
 
     // The first frame at track time 0, through the frame surface as the show draws it. The
     // loading screen is drawn over it again afterwards, so it is never seen here.
     uint32_t* pixels = runtime::lockFrame();
-    s3d::standardFrame(stage, 0.0f, pixels);
+    s3d::standardFrame(cave::stage, 0.0f, pixels);
     cave::preview.assign(pixels, pixels + base::kFramePixels);
 }
 

@@ -17,6 +17,12 @@ State state{0, {false, false, false}};
 
 namespace {
 
+// Dark at first: the light fades in tick by tick.
+constexpr s3d::Setting kSetting = {.meshFile = "koniec.3ds",
+                                   .cameraFile = "koniec.3pz",
+                                   .lightFile = "koniec.3lz",
+                                   .lightScale = 0.0f};
+
 constexpr int kSize = 256;
 const char* const kFiles[kSteps] = {"k1.png", "k2.png", "otvorene.png"};
 
@@ -80,14 +86,7 @@ void drawFrame(uint32_t* pixels) {
 namespace scenes {
 
 void setUpClosing() {
-    using namespace closing;
-    s3d::loadTracks(stage, "koniec.3pz", "koniec.3lz");
-    s3d::loadModel(stage, "koniec.3ds");
-    stage.trackLength = s3d::trackLengthOf(stage.keyCount, 1);
-    s3d::computeNormals(stage.scene);
-    s3d::buildView(stage, stage.kind);
-    stage.scene.lightScale = 0.0f;
-    stage.ready = true;
+    s3d::setUp(closing::stage, closing::kSetting);
 }
 
 uint8_t closingLoop(uint32_t, uint32_t end) {

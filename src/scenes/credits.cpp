@@ -13,6 +13,25 @@ namespace scenes::credits {
 s3d::Stage stage;
 uint32_t lastTick = 0;
 
+namespace {
+
+void smoothOneMesh(model::Scene& scene) {
+    if (scene.meshCount > kSmoothMesh) {
+        scene.meshes[kSmoothMesh].flags |= model::MESH_SMOOTH;
+    } else if (scene.meshCount > 0) {
+        std::fprintf(stderr, "creditz.3ds: %u meshes, not 5; all of them stay flat-shaded\n",
+                     unsigned(scene.meshCount));
+    }
+}
+
+constexpr s3d::Setting kSetting = {.meshFile = "creditz.3ds",
+                                   .cameraFile = "creditz.3pz",
+                                   .lightFile = "creditz.3lz",
+                                   .addToModel = smoothOneMesh,
+                                   .lightScale = 500.0f};
+
+}  // namespace
+
 float swayed(float roll, float t) {
     // A target track sets the roll afresh every frame, so the sway never accumulates.
     return static_cast<float>(roll + std::cos(double(t) * std::numbers::pi / 200.0) * 0.35);
@@ -35,20 +54,7 @@ void drawFrame(uint32_t* pixels) {
 namespace scenes {
 
 void setUpCredits() {
-    using namespace credits;
-    s3d::loadTracks(stage, "creditz.3pz", "creditz.3lz");
-    s3d::loadModel(stage, "creditz.3ds");
-    if (stage.scene.meshCount > kSmoothMesh) {
-        stage.scene.meshes[kSmoothMesh].flags |= model::MESH_SMOOTH;
-    } else if (stage.scene.meshCount > 0) {
-        std::fprintf(stderr, "creditz.3ds: %u meshes, not 5; all of them stay flat-shaded\n",
-                     unsigned(stage.scene.meshCount));
-    }
-    stage.trackLength = s3d::trackLengthOf(stage.keyCount, 1);
-    s3d::computeNormals(stage.scene);
-    s3d::buildView(stage, stage.kind);
-    stage.scene.lightScale = 500.0f;
-    stage.ready = true;
+    s3d::setUp(credits::stage, credits::kSetting);
 }
 
 uint8_t creditsLoop(uint32_t, uint32_t end) {

@@ -29,6 +29,18 @@ constexpr LightColour kColours[kLights] = {
     {0.03f, 0.02f, 0.02f},    {0.0f, 0.03f, 0.03f},  {0.02f, 0.02f, 0.01f},
 };
 
+// The seven lights follow the file's own, if it has any, and the frame moves only these.
+void addLights(model::Scene& scene) {
+    state.firstLight = scene.lightCount;
+    for (const auto& c : kColours) model::addLight(scene, 0, 0, 0, c.r, c.g, c.b);
+}
+
+// No light track: the lights travel with the camera instead.
+constexpr s3d::Setting kSetting = {.meshFile = "matrix.3ds",
+                                   .cameraFile = "matrix.3pz",
+                                   .addToModel = addLights,
+                                   .lightScale = kRestScale};
+
 model::Light* light(int i) {
     const int slot = state.firstLight + i;
     return slot < stage.scene.lightCount ? &stage.scene.lights[slot] : nullptr;
@@ -133,17 +145,7 @@ void drawFrame(uint32_t* pixels) {
 namespace scenes {
 
 void setUpLattice() {
-    using namespace lattice;
-    s3d::loadTracks(stage, "matrix.3pz", nullptr);
-    s3d::loadModel(stage, "matrix.3ds");
-    stage.trackLength = s3d::trackLengthOf(stage.keyCount, 1);
-    s3d::computeNormals(stage.scene);
-    // The seven lights follow the file's own, if it has any, and the frame moves only these.
-    state.firstLight = stage.scene.lightCount;
-    for (const auto& c : kColours) model::addLight(stage.scene, 0, 0, 0, c.r, c.g, c.b);
-    s3d::buildView(stage, stage.kind);
-    stage.scene.lightScale = kRestScale;
-    stage.ready = true;
+    s3d::setUp(lattice::stage, lattice::kSetting);
 }
 
 uint8_t latticeLoop(uint32_t, uint32_t end) {

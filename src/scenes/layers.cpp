@@ -10,6 +10,7 @@
 
 #include "base/frame.h"
 #include "runtime/clock.h"
+#include "scenes/grid_mesh.h"
 #include "scenes/scenes.h"
 
 namespace scenes::layers {
@@ -20,8 +21,6 @@ State state{0, -1};
 namespace {
 
 constexpr int kGrid = 5;  // vertices per side of a plane
-constexpr int kPlaneVertices = kGrid * kGrid;
-constexpr int kPlaneFaces = 32;
 constexpr int kRightColumn = 64;  // where the right layers start in the flat picture
 constexpr int kFirstRightLayer = 3;
 
@@ -39,6 +38,31 @@ constexpr PlaneSpec kPlanes[kLayers] = {
 model::Material* layerMaterial(int k) {
     return k < stage.scene.materialCount ? &stage.scene.materials[k] : nullptr;
 }
+
+// The keyed layers, the light in front of the camera and the planes, on the loaded picture.
+void addLayers(model::Scene& scene) {
+    const int layerCount = std::min<int>(scene.materialCount, kLayers);
+    if (scene.materialCount > 0 && layerCount < kLayers) {
+        std::fprintf(stderr, "pic.3ds: %d materials, not 7; the missing layers are left out\n",
+                     layerCount);
+    }
+    for (int k = 0; k < layerCount; ++k) keyLayer(scene.materials[k]);
+    // Past the file's own lights, if it has any: the frame moves only this one.
+    state.light = model::addLight(scene, 80.0f, 250.0f, 80.0f, 10.62f, 10.62f, 10.62f)
+                      ? scene.lightCount - 1
+                      : -1;
+    for (const PlaneSpec& plane : kPlanes) {
+        if (plane.material < layerCount) {
+            addPlane(plane.y, &scene.materials[plane.material], plane.right);
+        }
+    }
+}
+
+// No tracks: the frame moves the eye in a straight line toward a fixed target.
+constexpr s3d::Setting kSetting = {.meshFile = "pic.3ds",
+                                   .addToModel = addLayers,
+                                   .lightScale = 300.0f,
+                                   .lens = {.kind = model::CAMERA_TARGET, .eye = kStartEye}};
 
 }  // namespace
 
@@ -69,34 +93,17 @@ uint8_t keyLayer(model::Material& material) {
 }
 
 void addPlane(float y, model::Material* material, bool right) {
-    model::Mesh* mesh = model::addMesh(stage.scene, kPlaneVertices, kPlaneFaces);
-    if (mesh == nullptr) return;
-    mesh->flags = model::MESH_TEXTURED;
     const double hx = static_cast<float>(double(y) * std::tan(std::numbers::pi / 6.0));
     const double hb = static_cast<float>(double(y) * std::tan(std::numbers::pi / 8.0));
     const double o = right ? 1.0 : 0.0;
-    for (int k = 0; k < kPlaneVertices; ++k) {
-        const int r = k / kGrid;
-        const int c = k % kGrid;
-        model::Vertex& v = mesh->vertices[k];
-        v = model::Vertex{};
-        const float z = static_cast<float>(hx + (c + o) * (-0.4 * hx));
-        v.position = {static_cast<float>(hb + r * (-0.5 * hb)), y, z};
-        v.u = static_cast<float>((double(z) - hx - o * (-0.4 * hx)) / (-1.6 * hx));
-        // Rows 0 to 239 of the texture: the picture's height.
-        v.v = static_cast<float>((1.0 - r / 4.0) / 1.0666666666666667);
-    }
-    for (int q = 0; q < kPlaneFaces / 2; ++q) {
-        const int b = (q >> 2) * kGrid + (q & 3);
-        model::Face& f0 = mesh->faces[2 * q];
-        model::Face& f1 = mesh->faces[2 * q + 1];
-        f0 = model::Face{};
-        f1 = model::Face{};
-        f0.a = uint16_t(b), f0.b = uint16_t(b + 1), f0.c = uint16_t(b + kGrid);
-        f1.a = uint16_t(b + 1), f1.b = uint16_t(b + kGrid + 1), f1.c = uint16_t(b + kGrid);
-        f0.material = material;
-        f1.material = material;
-    }
+    addGridMesh(stage.scene, kGrid, kGrid, model::MESH_TEXTURED, material,
+                [&](model::Vertex& v, int r, int c) {
+                    const float z = static_cast<float>(hx + (c + o) * (-0.4 * hx));
+                    v.position = {static_cast<float>(hb + r * (-0.5 * hb)), y, z};
+                    v.u = static_cast<float>((double(z) - hx - o * (-0.4 * hx)) / (-1.6 * hx));
+                    // Rows 0 to 239 of the texture: the picture's height.
+                    v.v = static_cast<float>((1.0 - r / 4.0) / 1.0666666666666667);
+                });
 }
 
 void drawLayer(uint32_t* pixels, int k) {
@@ -141,36 +148,12 @@ namespace scenes {
 
 void setUpLayers() {
     using namespace layers;
-    s3d::loadModel(stage, "pic.3ds");
-    const int layerCount = std::min<int>(stage.scene.materialCount, kLayers);
-    if (stage.scene.materialCount > 0 && layerCount < kLayers) {
-        std::fprintf(stderr, "pic.3ds: %d materials, not 7; the missing layers are left out\n",
-                     layerCount);
-    }
-    for (int k = 0; k < layerCount; ++k) keyLayer(stage.scene.materials[k]);
-    // Past the file's own lights, if it has any: the frame moves only this one.
-    state.light = model::addLight(stage.scene, 80.0f, 250.0f, 80.0f, 10.62f, 10.62f, 10.62f)
-                      ? stage.scene.lightCount - 1
-                      : -1;
-    for (const PlaneSpec& plane : kPlanes) {
-        if (plane.material < layerCount) {
-            addPlane(plane.y, &stage.scene.materials[plane.material], plane.right);
-        }
-    }
-    s3d::computeNormals(stage.scene);
-
+    s3d::setUp(stage, kSetting);
     model::View& view = stage.view;
-    engine::initView(view, model::CAMERA_TARGET, base::kFrameWidth, base::kFrameHeight);
-    view.eye = kStartEye;
     view.target = {1.0f, -851.0f, 1.0f};
     view.roll = 0.0001f;
-    view.offsetYaw = view.offsetPitch = view.offsetRoll = 0.0f;
-    view.fovX = s3d::kFovX;
-    view.fovY = s3d::kFovY;
     const float rows[9] = {0, 0, 1, -1, 0, 0, 0, -1, 0};
     std::copy(rows, rows + 9, view.trackMatrix);
-    stage.scene.lightScale = 300.0f;
-    stage.ready = true;
 }
 
 uint8_t layersLoop(uint32_t, uint32_t end) {

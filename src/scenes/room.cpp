@@ -1,6 +1,5 @@
-// Entry 1, the room fly-through (ticks 0 to 2330). It also sets the pattern the other 3D
-// entries follow: tracks, mesh, light points, normals, View, then one standard frame per
-// pass of the loop.
+// Entry 1, the room fly-through (ticks 0 to 2330): the plainest of the 3D entries, the standard
+// set-up and one standard frame per pass of the loop.
 #include "scenes/room.h"
 
 #include "runtime/clock.h"
@@ -10,6 +9,14 @@ namespace scenes::room {
 
 s3d::Stage stage;
 uint32_t lastTick = 0;
+
+namespace {
+constexpr s3d::Setting kSetting = {.meshFile = "izba1.3ds",
+                                   .cameraFile = "izba1.3pz",
+                                   .lightFile = "izba1.3lz",
+                                   .lightPoints = true,
+                                   .lightScale = 300.0f};
+}  // namespace
 
 float trackTime() {
     // The entry starts at tick 0, so the demo's own time is the entry's.
@@ -26,15 +33,7 @@ void drawFrame(uint32_t* pixels) {
 namespace scenes {
 
 void setUpRoom() {
-    s3d::Stage& stage = room::stage;
-    s3d::loadTracks(stage, "izba1.3pz", "izba1.3lz");
-    s3d::loadModel(stage, "izba1.3ds");
-    s3d::addLightPoints(stage);
-    stage.trackLength = s3d::trackLengthOf(stage.keyCount, 1);
-    s3d::computeNormals(stage.scene);
-    s3d::buildView(stage, stage.kind);
-    stage.scene.lightScale = 300.0f;
-    stage.ready = true;
+    s3d::setUp(room::stage, room::kSetting);
 }
 
 uint8_t roomLoop(uint32_t, uint32_t end) {

@@ -12,6 +12,8 @@
 
 namespace scenes::s3d {
 
+namespace {
+
 void loadModel(Stage& stage, const char* meshFile) {
     model::initScene(stage.scene);
     stage.pointMesh = -1;
@@ -47,21 +49,38 @@ void addLightPoints(Stage& stage) {
     stage.pointMesh = scene.meshCount - 1;
 }
 
+void buildView(Stage& stage, const Lens& lens) {
+    model::View& view = stage.view;
+    const int32_t kind = lens.kind == kKindOfTrack ? int32_t(stage.kind) : lens.kind;
+    engine::initView(view, kind, base::kFrameWidth, base::kFrameHeight);
+    view.eye = lens.eye;
+    view.offsetYaw = 0.0f;
+    view.offsetPitch = 0.0f;
+    view.offsetRoll = 0.0f;
+    view.fovX = lens.fovX;
+    view.fovY = lens.fovY;
+}
+
+}  // namespace
+
+void setUp(Stage& stage, const Setting& setting) {
+    if (setting.cameraFile != nullptr) {
+        loadTracks(stage, setting.cameraFile, setting.lightFile, setting.lightHeader);
+        stage.trackLength = trackLengthOf(stage.keyCount, setting.unusedKeys);
+    }
+    loadModel(stage, setting.meshFile);
+    if (setting.addToModel != nullptr) setting.addToModel(stage.scene);
+    if (setting.lightPoints) addLightPoints(stage);
+    computeNormals(stage.scene);
+    buildView(stage, setting.lens);
+    stage.scene.lightScale = setting.lightScale;
+    stage.ready = true;
+}
+
 void computeNormals(model::Scene& scene) {
     engine::computeFaceNormals(scene);
     engine::computeVertexNormals(scene);
     engine::computeFaceCentres(scene);
-}
-
-void buildView(Stage& stage, int32_t kind) {
-    model::View& view = stage.view;
-    engine::initView(view, kind, base::kFrameWidth, base::kFrameHeight);
-    view.eye = kStartEye;
-    view.offsetYaw = 0.0f;
-    view.offsetPitch = 0.0f;
-    view.offsetRoll = 0.0f;
-    view.fovX = kFovX;
-    view.fovY = kFovY;
 }
 
 uint32_t trackLengthOf(uint32_t keyCount, uint32_t unusedKeys) {

@@ -39,20 +39,44 @@ enum class LightHeader {
     KindOnly,  // the key count is the camera track's; only the kind byte is taken
 };
 
-// initScene, then the mesh file and its textures.
-void loadModel(Stage& stage, const char* meshFile);
-// The camera track, and when its kind byte is 0 and lightFile is given, the light track. A
-// light track that holds no record leaves the camera track's header values alone (a missing
-// file would otherwise stop the camera at key 0); one whose kind byte differs from the camera
-// track's is refused with a message, since the View could not read both.
-void loadTracks(Stage& stage, const char* cameraFile, const char* lightFile,
-                LightHeader header = LightHeader::Replaces);
-// The light-point mesh: one vertex and face per enabled light, filled from the lights.
-void addLightPoints(Stage& stage);
+// The camera kind a Lens takes from the camera track's kind byte.
+constexpr int32_t kKindOfTrack = -1;
+
+// The View a scene starts with (320 x 240). A camera track overwrites the eye every frame, so
+// an empty track holds this one.
+struct Lens {
+    int32_t kind = kKindOfTrack;  // model::CAMERA_TARGET or CAMERA_MATRIX, or the track's
+    model::Vec3 eye = kStartEye;
+    float fovX = kFovX;
+    float fovY = kFovY;
+};
+
+// Where one 3D entry's load-time set-up differs from the others'.
+struct Setting {
+    const char* meshFile = nullptr;
+    const char* cameraFile = nullptr;  // nullptr: no tracks at all (track length 0)
+    // Read only beside a target camera track. One that holds no record leaves the camera
+    // track's header values alone (a missing file would otherwise stop the camera at key 0);
+    // one whose kind byte differs from the camera track's is refused with a message, since the
+    // View could not read both.
+    const char* lightFile = nullptr;
+    LightHeader lightHeader = LightHeader::Replaces;
+    uint32_t unusedKeys = 1;  // the last keys of the path that the track time never reaches
+    // The scene's own meshes, lights and mesh flags, added to the loaded model before the
+    // light points are counted and the normals computed.
+    void (*addToModel)(model::Scene& scene) = nullptr;
+    bool lightPoints = false;  // one light point per enabled light: the lights drawn as flares
+    float lightScale = 0.0f;
+    Lens lens = {};
+};
+
+// The one load-time set-up of the 3D entries, in this order (the loaders' messages follow it):
+// the camera and light tracks and the track length, initScene and the mesh file with its
+// textures, the scene's additions, the light points, face normals, vertex normals and face
+// centres, the View, the light scale. Leaves the stage ready.
+void setUp(Stage& stage, const Setting& setting);
 // Face normals, vertex normals and face centres, in that order.
 void computeNormals(model::Scene& scene);
-// initView for 320 x 240 and the standard camera.
-void buildView(Stage& stage, int32_t kind);
 // keyCount less the keys the track time never reaches, never below 0 (a short or missing track
 // must not wrap round to four billion keys).
 uint32_t trackLengthOf(uint32_t keyCount, uint32_t unusedKeys);

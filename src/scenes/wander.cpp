@@ -61,6 +61,23 @@ model::Light* drivenLight(int i) {
     return &stage.scene.lights[stage.scene.lightCount - 1 - i];
 }
 
+// Past the file's own lights, before the light points are counted: each wanderer is a flare.
+void addWanderingLights(model::Scene& scene) {
+    addedLights = 0;
+    for (int i = 0; i < kWanderers; ++i) {
+        if (model::addLight(scene, 0, 0, 0, 0.06f, 0.06f, 0.06f) != nullptr) ++addedLights;
+    }
+}
+
+// The light track counts only the file's lights, so it must not set the key count.
+constexpr s3d::Setting kSetting = {.meshFile = "ambient.3ds",
+                                   .cameraFile = "ambient.3pz",
+                                   .lightFile = "ambient.3lz",
+                                   .lightHeader = s3d::LightHeader::KindOnly,
+                                   .addToModel = addWanderingLights,
+                                   .lightPoints = true,
+                                   .lightScale = 120.0f};
+
 void setColour(int i, const Wanderer& w) {
     model::Light* light = drivenLight(i);
     if (light == nullptr) return;
@@ -150,22 +167,11 @@ namespace scenes {
 
 void setUpWander() {
     using namespace wander;
-    s3d::loadTracks(stage, "ambient.3pz", "ambient.3lz", s3d::LightHeader::KindOnly);
-    s3d::loadModel(stage, "ambient.3ds");
-    addedLights = 0;
-    for (int i = 0; i < kWanderers; ++i) {
-        if (model::addLight(stage.scene, 0, 0, 0, 0.06f, 0.06f, 0.06f) != nullptr) ++addedLights;
-    }
-    s3d::addLightPoints(stage);
-    stage.trackLength = s3d::trackLengthOf(stage.keyCount, 1);
-    s3d::computeNormals(stage.scene);
-    s3d::buildView(stage, stage.kind);
-    stage.scene.lightScale = 120.0f;
+    s3d::setUp(stage, kSetting);
     for (int i = 0; i < kWanderers; ++i) {
         wanderers[i] = drawWanderer();
         setColour(i, wanderers[i]);
     }
-    stage.ready = true;
 }
 
 uint8_t wanderLoop(uint32_t, uint32_t end) {

@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "base/frame.h"
 #include "model/material.h"
 #include "raster/raster.h"
 #include "runtime/images.h"
+#include "scenes/grid_mesh.h"
 #include "scenes/picture_forms.h"
 #include "scenes/scenes.h"
 
@@ -41,37 +41,61 @@ constexpr Plane kUpper = {0.0f, 0, 3.0f};
 const uint8_t* greetings = nullptr;  // 256 bytes per row, greetingsRows rows
 uint32_t greetingsRows = 0;
 
-model::Material* materialOf(int index) {
-    return index < stage.scene.materialCount ? &stage.scene.materials[index] : nullptr;
+model::Material* materialOf(model::Scene& scene, int index) {
+    return index < scene.materialCount ? &scene.materials[index] : nullptr;
 }
 
-int addPlane(const Plane& plane) {
-    model::Mesh* mesh = model::addMesh(stage.scene, kGridVertices, kGridFaces);
-    if (mesh == nullptr) return -1;
-    mesh->flags = model::MESH_TEXTURED | model::MESH_SMOOTH;
+int addPlane(model::Scene& scene, const Plane& plane) {
     const double s = plane.scale;
-    for (int k = 0; k < kGridVertices; ++k) {
-        model::Vertex& v = mesh->vertices[k];
-        v = model::Vertex{};
-        const int r = k / kColumns;
-        const int c = k % kColumns;
-        v.position = {static_cast<float>(40 * r), plane.base, static_cast<float>(40 * c)};
-        v.u = static_cast<float>(s * (double(v.position.z) / 800.0));
-        v.v = static_cast<float>(1.0 - s * (double(v.position.x) / 600.0));
+    // Rows run along x and columns along z, 40 units apart.
+    const model::Mesh* mesh =
+        addGridMesh(scene, kColumns, kRows, model::MESH_TEXTURED | model::MESH_SMOOTH,
+                    materialOf(scene, plane.material), [&](model::Vertex& v, int r, int c) {
+                        v.position = {static_cast<float>(40 * r), plane.base,
+                                      static_cast<float>(40 * c)};
+                        v.u = static_cast<float>(s * (double(v.position.z) / 800.0));
+                        v.v = static_cast<float>(1.0 - s * (double(v.position.x) / 600.0));
+                    });
+    return mesh != nullptr ? scene.meshCount - 1 : -1;
+}
+
+// The two planes and the two lights, on the loaded model.
+void addPlanes(model::Scene& scene) {
+    if (scene.materialCount < 2) {
+        std::fprintf(stderr, "plochy.3ds: %u materials, not 2; the planes go untextured\n",
+                     unsigned(scene.materialCount));
     }
-    model::Material* material = materialOf(plane.material);
-    for (int q = 0; q < kGridFaces / 2; ++q) {
-        const int b = q + q / (kColumns - 1);
-        model::Face& f0 = mesh->faces[2 * q];
-        model::Face& f1 = mesh->faces[2 * q + 1];
-        f0 = model::Face{};
-        f1 = model::Face{};
-        f0.a = uint16_t(b), f0.b = uint16_t(b + 1), f0.c = uint16_t(b + kColumns);
-        f1.a = uint16_t(b + 1), f1.b = uint16_t(b + kColumns + 1), f1.c = uint16_t(b + kColumns);
-        f0.material = material;
-        f1.material = material;
+    state.lowerMesh = addPlane(scene, kLower);
+    state.upperMesh = addPlane(scene, kUpper);
+    model::addLight(scene, 400.0f, 250.0f, 320.0f, 0.62f, 0.62f, 0.62f);
+    model::addLight(scene, 400.0f, -250.0f, 320.0f, 0.09f, 0.09f, 0.09f);
+}
+
+// No tracks: a fixed camera whose axes are set once. Dark at first: the light fades in.
+constexpr s3d::Setting kSetting = {
+    .meshFile = "plochy.3ds",
+    .addToModel = addPlanes,
+    .lightScale = 0.0f,
+    .lens = {.kind = model::CAMERA_MATRIX, .eye = {274.55f, 300.44f, 385.7f}}};
+
+// The greetings picture scrolls through the lower plane's texture, in its own palette.
+void takeGreetings() {
+    const assets::Image& greets = runtime::picture(runtime::Picture::Greets2);
+    greetings = nullptr;
+    greetingsRows = 0;
+    if (greets.width == kHeightSize && greets.height >= kWindowRows &&
+        bytePlane(greets, greets.width, greets.height) != nullptr) {
+        greetings = greets.pixels.data();
+        greetingsRows = uint32_t(greets.height);
+        if (model::Material* material = materialOf(stage.scene, kLower.material)) {
+            if (greets.palette.size() == 256) {
+                std::copy(greets.palette.begin(), greets.palette.end(), material->palette);
+            }
+        }
+    } else {
+        reportPictureForm(greets, "greets2.png", "8-bit, 256 wide and 256 or more rows",
+                          "the lower plane keeps its own texture");
     }
-    return stage.scene.meshCount - 1;
 }
 
 // One grid of sums: two samples slide diagonally in opposite senses, the middle one stands.
@@ -103,7 +127,7 @@ void driftUpper() {
 }
 
 void showWindow(uint32_t L) {
-    model::Material* material = materialOf(kLower.material);
+    model::Material* material = materialOf(stage.scene, kLower.material);
     if (greetings == nullptr || material == nullptr || material->texels == nullptr) return;
     const uint32_t row = windowRow(greetingsRows, L);
     std::memcpy(material->texels, greetings + size_t(row) * kHeightSize,
@@ -181,47 +205,12 @@ void setUpWaves() {
     setHeights(plane);
     state.a0 = state.a1 = state.b0 = state.b1 = 0;
 
-    s3d::loadModel(stage, "plochy.3ds");
-    if (stage.scene.materialCount < 2) {
-        std::fprintf(stderr, "plochy.3ds: %u materials, not 2; the planes go untextured\n",
-                     unsigned(stage.scene.materialCount));
-    }
-    state.lowerMesh = addPlane(kLower);
-    state.upperMesh = addPlane(kUpper);
-
-    const assets::Image& greets = runtime::picture(runtime::Picture::Greets2);
-    greetings = nullptr;
-    greetingsRows = 0;
-    if (greets.width == kHeightSize && greets.height >= kWindowRows &&
-        bytePlane(greets, greets.width, greets.height) != nullptr) {
-        greetings = greets.pixels.data();
-        greetingsRows = uint32_t(greets.height);
-        if (model::Material* material = materialOf(kLower.material)) {
-            if (greets.palette.size() == 256) {
-                std::copy(greets.palette.begin(), greets.palette.end(), material->palette);
-            }
-        }
-    } else {
-        reportPictureForm(greets, "greets2.png", "8-bit, 256 wide and 256 or more rows",
-                          "the lower plane keeps its own texture");
-    }
-
-    model::addLight(stage.scene, 400.0f, 250.0f, 320.0f, 0.62f, 0.62f, 0.62f);
-    model::addLight(stage.scene, 400.0f, -250.0f, 320.0f, 0.09f, 0.09f, 0.09f);
-
-    engine::initView(stage.view, model::CAMERA_MATRIX, base::kFrameWidth, base::kFrameHeight);
-    model::View& view = stage.view;
-    view.eye = {274.55f, 300.44f, 385.7f};
-    view.offsetYaw = view.offsetPitch = view.offsetRoll = 0.0f;
-    view.fovX = s3d::kFovX;
-    view.fovY = s3d::kFovY;
+    s3d::setUp(stage, kSetting);
+    takeGreetings();
     const float rows[9] = {0.001f, 0.001f, 1.001f,  -1.001f, 0.001f,
                            0.001f, 0.001f, -1.001f, 0.001f};
-    std::copy(rows, rows + 9, view.trackMatrix);
-
+    std::copy(rows, rows + 9, stage.view.trackMatrix);
     updateHeights();
-    stage.scene.lightScale = 0.0f;
-    stage.ready = true;
 }
 
 uint8_t wavesLoop(uint32_t, uint32_t end) {

@@ -14,7 +14,6 @@ constexpr uint32_t kScroll = 1579;  // ticks over which the greetings window scr
 constexpr int kColumns = 21;        // grid vertices along z
 constexpr int kRows = 16;           // grid vertices along x
 constexpr int kGridVertices = kColumns * kRows;
-constexpr int kGridFaces = 600;
 constexpr int kHeightSize = 256;
 constexpr int kWindowRows = 256;  // the greetings window: 256 rows of 256 bytes
 
