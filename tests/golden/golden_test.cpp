@@ -1,30 +1,22 @@
 // Golden frames of the whole show: the built program runs the offline show on the generated
-// content and writes every presented frame; two frames of each timeline entry are compared, by
-// the SHA-256 of their pixels, with the table in golden.csv (tick, sha256). The frame checked
-// for a tick is the first presented at or after it.
+// content and writes every presented frame; two frames of each timeline entry are compared with
+// the table in golden.csv (tick, sha256) and the reference frames in frames/, through the golden
+// helper of tests/support (support/golden.h says how to regenerate them and what a mismatch
+// leaves behind). The frame checked for a tick is the first presented at or after it.
 //
 // The run: lockstep --offline --data <build>/data --frames <temporary directory> --fps 15
 // (15 frames a second keeps the run short; the table holds for that rate only). The table is
 // made by and for the optimised build that ./demo test runs: an unoptimised build rounds a few
 // pixels differently, so other builds (the sanitizer build among them) skip the comparison.
-//
-// After an intended change to the pictures or the content, regenerate the table and the
-// reference frames in tests/golden/frames/ with
-//     LOCKSTEP_UPDATE_GOLDEN=1 build/tests/golden/golden_frames_test
-// and look at the new PNGs before committing them. On a mismatch the test writes
-// <tick>.actual.png and <tick>.expected.png side by side into its working directory
-// (build/tests/golden/) and names them in the failure.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "raster/sha256.h"
+#include "support/golden.h"
 #include "support/png_io.h"
 #include "support/program_runner.h"
 
@@ -33,8 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kGoldenDir = std::string(LOCKSTEP_SOURCE_DIR) + "/tests/golden/";
-const std::string kTable = kGoldenDir + "golden.csv";
-const std::string kFrames = kGoldenDir + "frames/";
+const golden::Table kTable{kGoldenDir + "golden.csv", "tick,sha256", kGoldenDir + "frames"};
 const std::string kDataDir = LOCKSTEP_DATA_DIR;
 
 // Two ticks inside each of the twelve entries. Entry 10's first is its start, so that the frame
@@ -53,24 +44,6 @@ const uint32_t kTicks[] = {
     14460, 15000,  // 11 closing fly-through, after the texture opened
     15400, 15800,  // 12 closing picture
 };
-
-bool updating() {
-    const char* flag = std::getenv("LOCKSTEP_UPDATE_GOLDEN");
-    return flag != nullptr && std::string(flag) == "1";
-}
-
-std::map<uint32_t, std::string> readTable() {
-    std::map<uint32_t, std::string> table;
-    std::ifstream in(kTable);
-    std::string line;
-    std::getline(in, line);  // header
-    while (std::getline(in, line)) {
-        const size_t comma = line.find(',');
-        if (comma == std::string::npos) continue;
-        table[static_cast<uint32_t>(std::stoul(line.substr(0, comma)))] = line.substr(comma + 1);
-    }
-    return table;
-}
 
 // The presented frames' ticks, by frame index, from frames.csv.
 std::vector<uint32_t> frameTicks(const std::string& dir) {
@@ -94,10 +67,6 @@ std::string framePath(const std::string& dir, size_t index) {
     return dir + name;
 }
 
-std::string pixelHash(const fixtures::PngPicture& picture) {
-    return rastertest::sha256Hex(picture.pixels.data(), picture.pixels.size() * sizeof(uint32_t));
-}
-
 bool contentReady(std::string& missing) {
     for (const char* file : {"hudba.xm", "izba1.3ds", "jaskyna.3ds", "ambient.3ds", "plochy.3ds",
                              "matrix.3ds", "creditz.3ds", "pic.3ds", "koniec.3ds"}) {
@@ -117,8 +86,8 @@ TEST(GoldenFrames, WholeShowMatchesTheTable) {
     if (!contentReady(missing)) {
         GTEST_SKIP() << "the generated content lacks " << missing << " (build the content target)";
     }
-    if (!updating() && !fs::exists(kTable)) {
-        GTEST_SKIP() << "no table yet: run with LOCKSTEP_UPDATE_GOLDEN=1 to write " << kTable;
+    if (!golden::updating() && !fs::exists(kTable.csv)) {
+        GTEST_SKIP() << "no table yet: run with LOCKSTEP_UPDATE_GOLDEN=1 to write " << kTable.csv;
     }
     programtest::TempDir out;
     const std::string frames = out.file("frames");
@@ -128,15 +97,6 @@ TEST(GoldenFrames, WholeShowMatchesTheTable) {
     const std::vector<uint32_t> ticks = frameTicks(frames);
     ASSERT_FALSE(ticks.empty());
 
-    const bool update = updating();
-    const std::map<uint32_t, std::string> table =
-        update ? std::map<uint32_t, std::string>{} : readTable();
-    std::ofstream newTable;
-    if (update) {
-        fs::create_directories(kFrames);
-        newTable.open(kTable);
-        newTable << "tick,sha256\n";
-    }
     for (uint32_t tick : kTicks) {
         SCOPED_TRACE("tick " + std::to_string(tick));
         size_t index = 0;
@@ -145,26 +105,14 @@ TEST(GoldenFrames, WholeShowMatchesTheTable) {
         fixtures::PngPicture picture;
         std::string error;
         ASSERT_TRUE(fixtures::readPng(framePath(frames, index), picture, &error)) << error;
-        const std::string hash = pixelHash(picture);
-        const std::string reference = kFrames + std::to_string(tick) + ".png";
-        if (update) {
-            newTable << tick << ',' << hash << '\n';
-            fs::copy_file(framePath(frames, index), reference,
-                          fs::copy_options::overwrite_existing);
-            continue;
-        }
-        const auto expected = table.find(tick);
-        ASSERT_NE(expected, table.end()) << "not in " << kTable << "; regenerate the table";
-        if (hash == expected->second) continue;
-        const std::string actualPng = std::to_string(tick) + ".actual.png";
-        const std::string expectedPng = std::to_string(tick) + ".expected.png";
-        fs::copy_file(framePath(frames, index), actualPng, fs::copy_options::overwrite_existing);
-        if (fs::exists(reference)) {
-            fs::copy_file(reference, expectedPng, fs::copy_options::overwrite_existing);
-        }
-        ADD_FAILURE() << "frame " << index << " differs from the table; see "
-                      << fs::absolute(actualPng) << " and " << fs::absolute(expectedPng);
+        SCOPED_TRACE("frame " + std::to_string(index));
+        golden::check(kTable, std::to_string(tick), picture.pixels.data(), picture.width,
+                      picture.height);
     }
+}
+
+TEST(GoldenFrames, StoredReferencesMatchTheTable) {
+    golden::checkReferences(kTable);
 }
 
 }  // namespace

@@ -1,29 +1,18 @@
 // Golden images: small scenes built here, rendered through the whole engine and draw pass, and
-// compared by the SHA-256 of the presented 320 x 240 frame with the table in golden.csv.
-//
-// After an intended change to the pictures, regenerate the table and the reference PNGs in
-// tests/raster/golden/ with
-//     LOCKSTEP_UPDATE_GOLDEN=1 build/tests/raster/raster_golden_test
-// and look at the new PNGs before committing them. On a mismatch the test writes
-// <scene>.actual.png and <scene>.expected.png side by side into its working directory.
+// compared with the table in golden.csv and the reference PNGs in golden/ (support/golden.h says
+// how to regenerate them and what a mismatch leaves behind).
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/camera.h"
 #include "engine/lighting.h"
 #include "raster/raster.h"
-#include "raster/sha256.h"
-#include "support/png_io.h"
+#include "support/golden.h"
 
 namespace {
 
@@ -32,8 +21,6 @@ using model::Vec3;
 constexpr int kWidth = 320;
 constexpr int kHeight = 240;
 const std::string kSourceDir = std::string(LOCKSTEP_SOURCE_DIR) + "/tests/raster/";
-const std::string kTablePath = kSourceDir + "golden.csv";
-const std::string kReferenceDir = kSourceDir + "golden/";
 
 Vec3 operator-(Vec3 a, Vec3 b) {
     return {a.x - b.x, a.y - b.y, a.z - b.z};
@@ -370,59 +357,26 @@ std::vector<uint32_t> flares() {
     return renderFrame(s, eye, {0, 0, 30}, glowImage().data());
 }
 
-std::map<std::string, std::string> readTable() {
-    std::map<std::string, std::string> table;
-    std::ifstream in(kTablePath);
-    std::string line;
-    std::getline(in, line);  // header
-    while (std::getline(in, line)) {
-        const size_t comma = line.find(',');
-        if (comma != std::string::npos) table[line.substr(0, comma)] = line.substr(comma + 1);
-    }
-    return table;
-}
-
-void writeTable(const std::map<std::string, std::string>& table) {
-    std::ofstream out(kTablePath);
-    out << "scene,sha256\n";
-    for (const auto& [name, hash] : table) out << name << ',' << hash << '\n';
-}
-
-bool updating() {
-    const char* flag = std::getenv("LOCKSTEP_UPDATE_GOLDEN");
-    return flag != nullptr && std::string(flag) == "1";
-}
+const golden::Table kTable{kSourceDir + "golden.csv", "scene,sha256", kSourceDir + "golden"};
 
 void checkGolden(const std::string& name, const std::vector<uint32_t>& frame) {
-    const std::string hash = rastertest::sha256Hex(frame.data(), frame.size() * sizeof(uint32_t));
-    if (updating()) {
-        std::map<std::string, std::string> table = readTable();
-        table[name] = hash;
-        writeTable(table);
-        std::filesystem::create_directories(kReferenceDir);
-        ASSERT_TRUE(fixtures::writeFramePng(kReferenceDir + name + ".png", frame.data()));
-        return;
-    }
-    const std::map<std::string, std::string> table = readTable();
-    const auto stored = table.find(name);
-    if (stored != table.end() && stored->second == hash) return;
-    fixtures::writeFramePng(name + ".actual.png", frame.data());
-    std::error_code ignored;
-    std::filesystem::copy_file(kReferenceDir + name + ".png", name + ".expected.png",
-                               std::filesystem::copy_options::overwrite_existing, ignored);
-    ADD_FAILURE() << name << ": the frame hashes to " << hash << ", the table holds "
-                  << (stored == table.end() ? "nothing" : stored->second) << "; see "
-                  << std::filesystem::current_path().string() << "/" << name
-                  << ".actual.png and .expected.png";
+    golden::check(kTable, name, frame.data(), kWidth, kHeight);
 }
 
 TEST(Golden, HashIsSha256) {
-    EXPECT_EQ(rastertest::sha256Hex("", 0),
-              "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
-    EXPECT_EQ(rastertest::sha256Hex("abc", 3),
-              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-    const std::string block(119, 'x');  // a tail that needs a second final block
-    EXPECT_EQ(rastertest::sha256Hex(block.data(), block.size()).size(), 64u);
+    // The tables hold SHA-256 digests: a hash that changed algorithm would fail every row.
+    struct Case {
+        std::string bytes;
+        const char* digest;
+    } const kCases[] = {
+        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        // A tail too long for the length field: two final blocks.
+        {std::string(119, 'x'), "000b48d4edf0fa7bee3c6236ecd2785baa5db4eeb8bb54341b029e0d9fa5fb0c"},
+    };
+    for (const Case& c : kCases) {
+        EXPECT_EQ(golden::sha256Hex(c.bytes.data(), c.bytes.size()), c.digest) << c.bytes.size();
+    }
 }
 
 TEST(Golden, LitCube) {
@@ -440,13 +394,7 @@ TEST(Golden, FlaresBehindAndInFrontOfAFace) {
 
 TEST(Golden, StoredReferencesMatchTheTable) {
     // The reference PNGs are for looking at; the table decides. They must not drift apart.
-    for (const auto& [name, hash] : readTable()) {
-        fixtures::PngPicture picture;
-        ASSERT_TRUE(fixtures::readPng(kReferenceDir + name + ".png", picture)) << name;
-        ASSERT_EQ(picture.pixels.size(), size_t(kWidth) * kHeight) << name;
-        EXPECT_EQ(rastertest::sha256Hex(picture.pixels.data(), picture.pixels.size() * 4), hash)
-            << name;
-    }
+    golden::checkReferences(kTable);
 }
 
 }  // namespace
