@@ -43,10 +43,7 @@ function(lockstep_add_test name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
-    # The C++ library comes first: tests that bring their own stand-in for the platform must not
-    # have a platform object drawn in from the archive merely because it also holds an inline
-    # string or stream member that a later library needs (an optimised build does exactly that).
-    target_link_libraries(${name} PRIVATE stdc++ ${ARG_LIBS} GTest::gtest GTest::gtest_main)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
     target_compile_definitions(${name} PRIVATE
         LOCKSTEP_DATA_DIR="${LOCKSTEP_DATA_DIR}"
         LOCKSTEP_SOURCE_DIR="${CMAKE_SOURCE_DIR}"

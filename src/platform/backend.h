@@ -37,6 +37,11 @@ struct Backend {
     virtual bool openMode(int width, int height) = 0;
     virtual void closeMode() = 0;
     virtual void present(const uint32_t* pixels, int width, int height) = 0;
+    // Every lock and unlock of a surface, nested ones included. The front's surface is plain
+    // memory that needs neither; a display whose memory had to be held while the program draws
+    // (a locked texture, a mapped buffer) would take and release it here.
+    virtual void surfaceLocked() {}
+    virtual void surfaceUnlocked() {}
 
     // Keyboard of the running show (Escape is 27). readKey returns 0 when nothing waits.
     virtual bool keyWaiting() = 0;
@@ -66,6 +71,9 @@ struct Backend {
     // they are heard; after stopPlayback returns it no longer touches it.
     virtual void startPlayback(music::Playback* playback) = 0;
     virtual void stopPlayback() = 0;
+    // The play status as heard now. By default what the row events delivered so far have left
+    // in the playback, which is the status of both backends.
+    virtual PlayStatus heardStatus(const music::Playback& playback);
 
     // Ends the run: closes what is open, completes the outputs. False (after printing why on
     // standard error) when an output could not be completed.
@@ -104,6 +112,11 @@ std::vector<std::string> captureFiles(const std::string& target);
 // The backends. Each returns nullptr with `error` set when it cannot start.
 std::unique_ptr<Backend> makeOfflineBackend(const Options& options, std::string& error);
 std::unique_ptr<Backend> makeLiveBackend(const Options& options, std::string& error);
+
+// Puts `made` under the platform front in place of the backend startPlatform would choose
+// (stopping a running one first), for code that runs the front on a stand-in: the tests' fakes
+// implement Backend rather than replacing the front's functions.
+void useBackend(std::unique_ptr<Backend> made);
 
 // Shared by the backends: the clock fields attached by the program (may be null).
 uint32_t attachedTick();

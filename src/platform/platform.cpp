@@ -101,9 +101,14 @@ bool startPlatform(const Options& options) {
         std::fprintf(stderr, "lockstep: %s\n", error.c_str());
         return false;
     }
+    useBackend(std::move(made));
+    return true;
+}
+
+void useBackend(std::unique_ptr<Backend> made) {
+    if (gBackend) stopPlatform();
     gBackend = made.release();
     installExitHandling();
-    return true;
 }
 
 bool finishOutputs() {
@@ -192,10 +197,14 @@ bool surfaceOk(const Surface* surface) {
 }
 
 uint32_t* lockSurface(Surface* surface) {
-    return surfaceOk(surface) ? surface->pixels.data() : nullptr;
+    if (!surfaceOk(surface)) return nullptr;
+    backend().surfaceLocked();
+    return surface->pixels.data();
 }
 
-void unlockSurface(Surface*) {}
+void unlockSurface(Surface* surface) {
+    if (surfaceOk(surface)) backend().surfaceUnlocked();
+}
 
 void presentSurface(Surface* surface) {
     // Nothing is shown without an open mode, and so, offline, no time passes either.

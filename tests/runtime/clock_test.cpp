@@ -1,5 +1,5 @@
 // The demo clock: the refresh formula, the sync anchors, the fractional reading and both
-// calibrations, against the scripted platform's virtual time.
+// calibrations, against the stand-in backend's virtual time.
 #include "runtime/clock.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "runtime/scripted_platform.h"
+#include "runtime/fresh_clock.h"
+#include "support/backend/stand_in.h"
 
 namespace {
 
@@ -16,7 +17,19 @@ using runtime::demoClock;
 
 class ClockTest : public ::testing::Test {
 protected:
-    void SetUp() override { scripted::reset(); }
+    void SetUp() override { reset(); }
+    // A fresh stand-in and the clock at its start values.
+    void reset() {
+        stand = &standin::install();
+        runtimetest::freshClock();
+    }
+    // A module playing on the stand-in, whose status the test scripts.
+    static platform::PlayHandle play() {
+        const platform::PlayHandle handle = standin::playModule();
+        EXPECT_NE(handle, 0u);
+        return handle;
+    }
+    standin::Backend* stand = nullptr;
 };
 
 struct RefreshCase {
@@ -43,16 +56,16 @@ TEST_F(ClockTest, RefreshesTurnIntoTicks) {
     };
     for (const RefreshCase& c : kCases) {
         SCOPED_TRACE(c.why);
-        scripted::reset();
+        reset();
         demoClock.refreshRate = c.refreshRate;
         demoClock.tickScale = c.tickScale;
         demoClock.refreshCount = c.countBefore;
         for (size_t i = 0; i < c.ticks.size(); ++i) {
-            scripted::platform.now = 1000 * (i + 1);
+            stand->now = 1000 * (i + 1);
             runtime::onRefresh();
             EXPECT_EQ(demoClock.currentTick, c.ticks[i]) << "refresh " << i + 1;
             EXPECT_EQ(demoClock.refreshCount, c.countBefore + i + 1);
-            EXPECT_EQ(demoClock.lastRefreshCycles, scripted::platform.now);
+            EXPECT_EQ(demoClock.lastRefreshCycles, stand->now);
         }
     }
 }
@@ -86,13 +99,13 @@ TEST_F(ClockTest, SyncEventsAnchorTheClock) {
     };
     for (const SyncCase& c : kCases) {
         SCOPED_TRACE(c.why);
-        scripted::reset();
+        reset();
         demoClock.syncCount = c.syncCountBefore;
         demoClock.tickScale = c.tickScale;
         demoClock.currentTick = c.currentTick;
         demoClock.cyclesPerTick = c.cyclesPerTick;
         demoClock.lastRefreshCycles = c.lastRefreshCycles;
-        scripted::platform.now = c.now;
+        stand->now = c.now;
         runtime::onMusicSync(0x12, 3, 4);
         EXPECT_EQ(demoClock.syncCount, c.syncCountBefore + 1);
         EXPECT_EQ(demoClock.tickScale, c.wantScale);
@@ -143,7 +156,7 @@ TEST_F(ClockTest, PreciseTickAddsTheFractionSinceTheRefresh) {
         demoClock.currentTick = c.currentTick;
         demoClock.cyclesPerTick = c.cyclesPerTick;
         demoClock.lastRefreshCycles = c.lastRefreshCycles;
-        scripted::platform.now = c.now;
+        stand->now = c.now;
         EXPECT_EQ(runtime::preciseTick(c.start), c.want);
     }
 }
@@ -160,14 +173,14 @@ TEST_F(ClockTest, CycleCalibrationMeasuresARefreshPeriodOver101) {
         {144000, 6944444, 14144270}, {240000, 4166667, 14144269},
     };
     for (const Case& c : kCases) {
-        scripted::reset();
+        reset();
         demoClock.refreshRate = c.rateMilliHz;
-        scripted::startRefreshes(c.period, runtime::onRefresh);
+        stand->startRefreshes(c.period, runtime::onRefresh);
         runtime::calibrateCycles();
         EXPECT_EQ(demoClock.cyclesPerTick, c.want) << c.rateMilliHz;
         EXPECT_EQ(demoClock.refreshCount, 101u);
         // Every pass of the waits went through the wait hook: 101 refresh periods of 1 ms steps.
-        EXPECT_NEAR(scripted::platform.waits, 101.0 * c.period / 1e6, 2.0);
+        EXPECT_NEAR(stand->waits, 101.0 * c.period / 1e6, 2.0);
     }
 }
 
@@ -190,45 +203,45 @@ TEST_F(ClockTest, TickScaleFromTheOrderZeroPolls) {
 
 TEST_F(ClockTest, TickScaleCalibrationPollsUntilOrderZeroEnds) {
     // Order 0 lasts 2 s at 70 Hz: 140 ticks, so the clock must speed up to 227.8 ticks.
-    scripted::startRefreshes(14285714, runtime::onRefresh);
-    scripted::platform.leaveOrderZeroAt = 2000000000;
+    stand->startRefreshes(14285714, runtime::onRefresh);
+    stand->leaveOrderZeroAt = 2000000000;
     demoClock.refreshCount = 500;
     demoClock.currentTick = 500;
-    ASSERT_TRUE(runtime::calibrateTickScale(1));
+    ASSERT_TRUE(runtime::calibrateTickScale(play()));
     EXPECT_NEAR(demoClock.tickScale, 70000 * 227.8 / 140, 200);
-    EXPECT_EQ(scripted::platform.statusReads, scripted::platform.waits + 1);
+    EXPECT_EQ(stand->statusReads, stand->waits + 1);
 }
 
 TEST_F(ClockTest, TickScaleCalibrationEndsWhenTheModuleStartsOver) {
     // A song of one order position: it stays at position 0 and starts over after 2 s.
-    scripted::startRefreshes(14285714, runtime::onRefresh);
-    scripted::platform.leaveOrderZeroAt = UINT64_MAX;
-    scripted::platform.loopAt = 2000000000;
-    ASSERT_TRUE(runtime::calibrateTickScale(1));
+    stand->startRefreshes(14285714, runtime::onRefresh);
+    stand->leaveOrderZeroAt = UINT64_MAX;
+    stand->loopAt = 2000000000;
+    ASSERT_TRUE(runtime::calibrateTickScale(play()));
     EXPECT_NEAR(demoClock.tickScale, 70000 * 227.8 / 140, 200);
 }
 
 TEST_F(ClockTest, TickScaleCalibrationGivesUpOnAnOrderThatNeverEnds) {
     // Position 0 for ever, never starting over: once the reading can only give the slowest
     // clock, waiting longer changes nothing.
-    scripted::startRefreshes(14285714, runtime::onRefresh);
-    scripted::platform.leaveOrderZeroAt = UINT64_MAX;
-    ASSERT_TRUE(runtime::calibrateTickScale(1));
+    stand->startRefreshes(14285714, runtime::onRefresh);
+    stand->leaveOrderZeroAt = UINT64_MAX;
+    ASSERT_TRUE(runtime::calibrateTickScale(play()));
     EXPECT_EQ(demoClock.tickScale, 8750u);
     EXPECT_LE(demoClock.currentTick, 1824u);
 }
 
 TEST_F(ClockTest, TickScaleCalibrationWithoutATickChange) {
     // The module has already left order 0 at the first status read.
-    scripted::startRefreshes(14285714, runtime::onRefresh);
-    ASSERT_TRUE(runtime::calibrateTickScale(1));
+    stand->startRefreshes(14285714, runtime::onRefresh);
+    ASSERT_TRUE(runtime::calibrateTickScale(play()));
     EXPECT_EQ(demoClock.tickScale, 70000u);
     EXPECT_EQ(demoClock.currentTick, 0u);
 }
 
 TEST_F(ClockTest, TickScaleCalibrationReportsAFailedStatusRead) {
-    scripted::platform.statusFails = true;
-    EXPECT_FALSE(runtime::calibrateTickScale(1));
+    // A handle under which no module plays: the player refuses the status read.
+    EXPECT_FALSE(runtime::calibrateTickScale(play() + 1));
     EXPECT_EQ(demoClock.tickScale, 70000u);
 }
 
@@ -261,10 +274,10 @@ TEST_F(ClockTest, AResetIsNeverLostToARefreshOnAnotherThread) {
 }
 
 TEST_F(ClockTest, WaitNextRefreshPassesTheHookUntilTheCountMoves) {
-    scripted::startRefreshes(14285714, runtime::onRefresh);
+    stand->startRefreshes(14285714, runtime::onRefresh);
     runtime::waitNextRefresh();
     EXPECT_EQ(demoClock.refreshCount, 1u);
-    EXPECT_EQ(scripted::platform.waits, 15);
+    EXPECT_EQ(stand->waits, 15);
 }
 
 }  // namespace

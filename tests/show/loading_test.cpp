@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <vector>
 
+#include "runtime/fresh_clock.h"
 #include "runtime/images.h"
 #include "runtime/sceneloop.h"
-#include "runtime/scripted_platform.h"
+#include "support/backend/stand_in.h"
 
 namespace {
 
@@ -46,20 +49,25 @@ void runLoadingSequence() {
 class LoadingTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        scripted::reset();
-        surface.pixels.assign(kWidth * kHeight, 0xDEADBEEF);
-        runtime::attachFrameSurface(&surface);
+        display.reset();
+        stand = &standin::install();
+        runtimetest::freshClock();
+        display = std::make_unique<standin::Display>(*stand);
+        std::fill(display->pixels(), display->pixels() + kWidth * kHeight, 0xDEADBEEF);
+        runtime::attachFrameSurface(display->surface());
         show::progressRow = show::kFirstProgressRow;
     }
     void TearDown() override {
         runtime::attachFrameSurface(nullptr);
+        display.reset();
         assets::clearImage(show::loadingImage);
     }
-    uint32_t pixel(int x, int y) const { return surface.pixels[y * kWidth + x]; }
+    uint32_t pixel(int x, int y) const { return display->pixels()[y * kWidth + x]; }
     bool inBlock(int x, int y) const {
         return x >= 309 && x <= 317 && y >= 15 && y < 15 + 6 * 14 && (y - 15) % 14 < 9;
     }
-    platform::Surface surface;
+    standin::Backend* stand = nullptr;
+    std::unique_ptr<standin::Display> display;
 };
 
 TEST_F(LoadingTest, SixBlocksCopiedFromThePicturesTopEdge) {
@@ -75,8 +83,8 @@ TEST_F(LoadingTest, SixBlocksCopiedFromThePicturesTopEdge) {
         }
     }
     EXPECT_EQ(show::progressRow, 15 + 6 * 14);
-    EXPECT_EQ(surface.presents, 1 + 1 + 6);
-    EXPECT_EQ(surface.unlocks, surface.presents);
+    EXPECT_EQ(stand->presents, 1 + 1 + 6);
+    EXPECT_EQ(stand->unlocks, stand->presents);
 }
 
 TEST_F(LoadingTest, PicturesOfTheWrongFormGiveTheBuiltInScreen) {
@@ -128,7 +136,8 @@ TEST_F(LoadingTest, BlocksOutsideTheFrameAreNotDrawn) {
         show::progressRow = row;
         show::drawProgressBlock(picture.pixels.data(), picture.palette.data());
         EXPECT_EQ(show::progressRow, row + 14);
-        for (uint32_t p : surface.pixels) ASSERT_EQ(p, 0xDEADBEEF) << row;
+        for (int i = 0; i < kWidth * kHeight; ++i)
+            ASSERT_EQ(display->pixels()[i], 0xDEADBEEF) << row;
     }
     // The lowest row that still fits draws its last line on the frame's last row.
     show::progressRow = 231;

@@ -1,5 +1,5 @@
-// The timeline runner and the scene-loop helpers, with stand-in loops that move a scripted
-// clock.
+// The timeline runner and the scene-loop helpers, with stand-in loops that move the clock, on
+// the stand-in backend.
 #include "show/timeline.h"
 
 #include <gtest/gtest.h>
@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "runtime/fresh_clock.h"
 #include "runtime/sceneloop.h"
-#include "runtime/scripted_platform.h"
+#include "support/backend/stand_in.h"
 
 namespace {
 
@@ -47,11 +48,16 @@ const show::TimelineEntry kTimeline[] = {
 class TimelineTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        scripted::reset();
+        reset();
         script = Script{{}, {100, 200, 300, 400}, {0, 0, 0, 0}};
         // Each wait pass of the runner moves the clock one tick.
-        scripted::platform.onWait = [] { ++demoClock.currentTick; };
+        stand->onWait = [] { ++demoClock.currentTick; };
     }
+    void reset() {
+        stand = &standin::install();
+        runtimetest::freshClock();
+    }
+    standin::Backend* stand = nullptr;
 };
 
 TEST_F(TimelineTest, RunsEveryEntryFromItsStartTick) {
@@ -60,7 +66,7 @@ TEST_F(TimelineTest, RunsEveryEntryFromItsStartTick) {
         {0, 0, 100, 0}, {1, 150, 200, 150}, {2, 201, 300, 201}, {3, 301, 400, 301}};
     EXPECT_EQ(script.calls, want);
     // Only the gap between the first two entries was waited through.
-    EXPECT_EQ(scripted::platform.waits, 50 + 1 + 1);
+    EXPECT_EQ(stand->waits, 50 + 1 + 1);
 }
 
 TEST_F(TimelineTest, SkipsEntriesWhoseEndHasPassed) {
@@ -94,7 +100,7 @@ TEST_F(TimelineTest, EscapeEndsTheRunAtOnce) {
 
 TEST_F(TimelineTest, AnAnchorSettingTheClockBackOnlyLengthensTheWait) {
     bool anchored = false;
-    scripted::platform.onWait = [&anchored] {
+    stand->onWait = [&anchored] {
         // At tick 120 a sync event pulls the clock back to 110.
         if (demoClock.currentTick == 120 && !anchored) {
             anchored = true;
@@ -106,7 +112,7 @@ TEST_F(TimelineTest, AnAnchorSettingTheClockBackOnlyLengthensTheWait) {
     EXPECT_FALSE(show::runTimeline(kTimeline));
     ASSERT_GE(script.calls.size(), 2u);
     EXPECT_EQ(script.calls[1], (Call{1, 150, 200, 150}));
-    EXPECT_EQ(scripted::platform.waits, 61 + 1 + 1);
+    EXPECT_EQ(stand->waits, 61 + 1 + 1);
 }
 
 TEST_F(TimelineTest, KeyDrainConsumesEveryKeyAndNotesEscape) {
@@ -122,18 +128,18 @@ TEST_F(TimelineTest, KeyDrainConsumesEveryKeyAndNotesEscape) {
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.why);
-        scripted::reset();
-        scripted::platform.keys.assign(c.keys.begin(), c.keys.end());
+        reset();
+        stand->keys.assign(c.keys.begin(), c.keys.end());
         EXPECT_EQ(runtime::drainKeys(), c.want);
         EXPECT_EQ(runtime::escapeRequested, c.want);
-        EXPECT_TRUE(scripted::platform.keys.empty());
+        EXPECT_TRUE(stand->keys.empty());
     }
 }
 
 TEST_F(TimelineTest, EscapeStaysSetOnceNoted) {
-    scripted::platform.keys = {27};
+    stand->keys = {27};
     runtime::drainKeys();
-    scripted::platform.keys = {'a'};
+    stand->keys = {'a'};
     EXPECT_EQ(runtime::drainKeys(), 1);
     EXPECT_FALSE(runtime::sceneRunning(1000));
 }

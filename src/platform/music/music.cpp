@@ -209,8 +209,12 @@ bool musicPlayStatus(PlayHandle handle, PlayStatus* status) {
     if (!validHandle(handle)) return false;
     if (!status)
         return failWith(music::kErrorBadArgument, "no place for the play status was given");
-    *status = music::status(gMusic.playback);
+    *status = backend().heardStatus(gMusic.playback);
     return true;
+}
+
+PlayStatus Backend::heardStatus(const music::Playback& playback) {
+    return music::status(playback);
 }
 
 bool musicSetSyncCallback(PlayHandle handle, SyncCallback callback) {

@@ -1,9 +1,10 @@
-// The 3D entries' loops on a stand-in platform whose clock moves one tick per drawn frame:
-// which frames are presented, what each loop releases, and Escape.
+// The 3D entries' loops on the stand-in backend, with a clock that moves one tick per drawn
+// frame: which frames are presented, what each loop releases, and Escape.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "runtime/sceneloop.h"
-#include "scenes/3d/loop_platform.h"
 #include "scenes/3d/stage_fixture.h"
 #include "scenes/cave.h"
 #include "scenes/closing.h"
@@ -14,20 +15,54 @@
 #include "scenes/scenes.h"
 #include "scenes/wander.h"
 #include "scenes/waves.h"
+#include "support/backend/stand_in.h"
 
 namespace {
 
 using namespace scenes3dtest;
-using loopplatform::platform;
 
 class Loops : public ::testing::Test {
 protected:
+    // A fresh stand-in whose clock moves at the end of every keyboard drain (once per drawn
+    // frame) and at every wait pass; the clock at `tick`, sync count 0, no Escape; a display
+    // attached as the frame surface, its presents recording the clock.
+    void reset(uint32_t tick) {
+        runtime::attachFrameSurface(nullptr);
+        display.reset();
+        stand = &standin::install();
+        ticksPerFrame = 1;
+        ticksPerWait = 1;
+        syncEvery = 0;
+        stand->onDrain = [this] { advance(ticksPerFrame); };
+        stand->onWait = [this] { advance(ticksPerWait); };
+        runtime::demoClock.currentTick.store(tick);
+        runtime::demoClock.syncCount.store(0);
+        runtime::demoClock.cyclesPerTick.store(0);
+        runtime::escapeRequested = 0;
+        platform::attachClock(&runtime::demoClock.currentTick, &runtime::demoClock.syncCount);
+        display = std::make_unique<standin::Display>(*stand);
+        runtime::attachFrameSurface(display->surface());
+    }
+    void advance(uint32_t ticks) {
+        for (uint32_t i = 0; i < ticks; ++i) {
+            const uint32_t tick = runtime::demoClock.currentTick.load() + 1;
+            runtime::demoClock.currentTick.store(tick);
+            if (syncEvery != 0 && tick % syncEvery == 0) runtime::demoClock.syncCount.fetch_add(1);
+        }
+    }
     void TearDown() override {
-        loopplatform::detach();
+        runtime::attachFrameSurface(nullptr);
+        runtime::escapeRequested = 0;
+        display.reset();
+        platform::attachClock(nullptr, nullptr);
         scenes::releaseAllScenes();
     }
-    const platform::Surface& surface() const { return platform.surface; }
     WorkDir dir;
+    standin::Backend* stand = nullptr;
+    std::unique_ptr<standin::Display> display;
+    uint32_t ticksPerFrame = 1;  // added to the clock when a drain finds no more keys
+    uint32_t ticksPerWait = 1;   // added by each wait pass
+    uint32_t syncEvery = 0;      // when not 0, the sync count grows at every such tick
 };
 
 TEST_F(Loops, FlightsHideTheirFirstFrameAndReleaseTheirScene) {
@@ -54,14 +89,14 @@ TEST_F(Loops, FlightsHideTheirFirstFrameAndReleaseTheirScene) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.setUp();
-        loopplatform::reset(c.start);
+        reset(c.start);
         EXPECT_EQ(c.loop(c.start, c.start + 6), 0);
-        EXPECT_EQ(platform.drains, 6);
-        EXPECT_EQ(surface().presents, 6 - c.hidden);
-        EXPECT_EQ(surface().unlocks, 6 - c.hidden);
+        EXPECT_EQ(stand->drains, 6);
+        EXPECT_EQ(stand->presents, 6 - c.hidden);
+        EXPECT_EQ(stand->unlocks, 6 - c.hidden);
         // Presented frames were drawn at ticks start + hidden .. start + 5.
-        ASSERT_FALSE(surface().presentTicks.empty());
-        EXPECT_EQ(surface().presentTicks.front(), c.start + c.hidden);
+        ASSERT_FALSE(stand->presentTicks.empty());
+        EXPECT_EQ(stand->presentTicks.front(), c.start + c.hidden);
         EXPECT_EQ(c.stage->ready, !c.released);
         scenes::releaseAllScenes();
     }
@@ -69,20 +104,20 @@ TEST_F(Loops, FlightsHideTheirFirstFrameAndReleaseTheirScene) {
 
 TEST_F(Loops, EscapeInTheFirstFrameEndsTheLoopWithNothingPresented) {
     scenes::setUpRoom();
-    loopplatform::reset(0);
-    platform.keys = {'a', 27, 'b'};
+    reset(0);
+    stand->keys = {'a', 27, 'b'};
     EXPECT_EQ(scenes::roomLoop(0, 2330), 1);
-    EXPECT_EQ(platform.drains, 1);
-    EXPECT_EQ(surface().presents, 0);
-    EXPECT_TRUE(platform.keys.empty()) << "every waiting key is consumed";
+    EXPECT_EQ(stand->drains, 1);
+    EXPECT_EQ(stand->presents, 0);
+    EXPECT_TRUE(stand->keys.empty()) << "every waiting key is consumed";
     EXPECT_FALSE(scenes::room::stage.ready);
 }
 
 TEST_F(Loops, AnEntryEndedBeforeItsFirstFrameStillReleases) {
     scenes::setUpCredits();
-    loopplatform::reset(13579);
+    reset(13579);
     EXPECT_EQ(scenes::creditsLoop(12420, 13579), 0);
-    EXPECT_EQ(platform.drains, 0);
+    EXPECT_EQ(stand->drains, 0);
     EXPECT_FALSE(scenes::credits::stage.ready);
 }
 
@@ -90,10 +125,10 @@ TEST_F(Loops, WavesPresentEveryFrameTwiceAndKeepTheirScene) {
     // Set up at load time, long before the entry: the first catch-up counts from there.
     clockAt(8000);
     scenes::setUpWaves();
-    loopplatform::reset(8350);
+    reset(8350);
     EXPECT_EQ(scenes::wavesLoop(8350, 8355), 0);
-    EXPECT_EQ(platform.drains, 5);
-    EXPECT_EQ(surface().presents, 10);
+    EXPECT_EQ(stand->drains, 5);
+    EXPECT_EQ(stand->presents, 10);
     EXPECT_TRUE(scenes::waves::stage.ready);
     EXPECT_EQ(scenes::waves::state.lastTick, 8354u);
     // The set-up's own update, then one per multiple of 4 from 8004 to 8352.
@@ -102,38 +137,38 @@ TEST_F(Loops, WavesPresentEveryFrameTwiceAndKeepTheirScene) {
 
 TEST_F(Loops, LayersShowTheFlatPictureThenHoldThenFly) {
     scenes::setUpLayers();
-    loopplatform::reset(13580);
-    platform.ticksPerWait = 0;  // the hold's keyboard drain alone moves the clock
+    reset(13580);
+    ticksPerWait = 0;  // the hold's keyboard drain alone moves the clock
     EXPECT_EQ(scenes::layersLoop(13580, 13690), 0);
     // One present for the flat picture; the hold waits on the clock; then ten frames, the first
     // of them hidden.
-    EXPECT_EQ(platform.waits, 100);
-    ASSERT_EQ(surface().presents, 1 + 9);
-    EXPECT_EQ(surface().presentTicks[0], 13580u);
-    EXPECT_EQ(surface().presentTicks[1], 13681u);
+    EXPECT_EQ(stand->waits, 100);
+    ASSERT_EQ(stand->presents, 1 + 9);
+    EXPECT_EQ(stand->presentTicks[0], 13580u);
+    EXPECT_EQ(stand->presentTicks[1], 13681u);
     EXPECT_FALSE(scenes::layers::stage.ready);
 }
 
 TEST_F(Loops, EscapeDuringTheFlatPictureEndsTheLayersBeforeAny3DFrame) {
     scenes::setUpLayers();
-    loopplatform::reset(13580);
-    platform.keys = {27};
+    reset(13580);
+    stand->keys = {27};
     EXPECT_EQ(scenes::layersLoop(13580, 14299), 1);
-    EXPECT_EQ(surface().presents, 1);
-    EXPECT_EQ(platform.waits, 1);
+    EXPECT_EQ(stand->presents, 1);
+    EXPECT_EQ(stand->waits, 1);
     EXPECT_FALSE(scenes::layers::stage.ready);
 }
 
 TEST_F(Loops, LatticeFlashesOnlyForEventsDuringItsEntry) {
     scenes::setUpLattice();
-    loopplatform::reset(10000);
+    reset(10000);
     runtime::demoClock.syncCount.store(9);  // the events before the entry
     scenes::latticeLoop(9930, 10004);
     EXPECT_EQ(scenes::lattice::stage.scene.lightScale, 140.0f);
 
     scenes::setUpLattice();
-    loopplatform::reset(10000);
-    platform.syncEvery = 3;  // one event, as the clock reaches 10002
+    reset(10000);
+    syncEvery = 3;  // one event, as the clock reaches 10002
     scenes::latticeLoop(9930, 10004);
     EXPECT_EQ(scenes::lattice::state.lastSync, 1u);
     // Flashed when tick 10002 was counted, decayed once at 10003.
