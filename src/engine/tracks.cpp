@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "base/extended.h"
+
 namespace engine {
 
 using model::CAMERA_MATRIX;
@@ -32,20 +34,20 @@ constexpr double kFarAngle = 1.0e4;
 // past the last key holds the last key: nothing is read past the keys the track holds.
 struct KeyPosition {
     size_t i, j;
-    long double f;
+    base::Extended f;
 };
 
 KeyPosition keyPosition(float t, size_t keyCount) {
     const size_t last = keyCount - 1;
-    if (!(t > 0.0f)) return {0, std::min<size_t>(1, last), 0.0L};
-    if (double(t) >= double(last)) return {last, last, 0.0L};
+    if (!(t > 0.0f)) return {0, std::min<size_t>(1, last), 0.0};
+    if (double(t) >= double(last)) return {last, last, 0.0};
     const size_t i = static_cast<size_t>(t);
-    return {i, i + 1, static_cast<long double>(t) - static_cast<long double>(i)};
+    return {i, i + 1, static_cast<base::Extended>(t) - static_cast<base::Extended>(i)};
 }
 
-float blend(double a, double b, long double f) {
-    const long double la = a;
-    return static_cast<float>(la + (static_cast<long double>(b) - la) * f);
+float blend(double a, double b, base::Extended f) {
+    const base::Extended la = a;
+    return static_cast<float>(la + (static_cast<base::Extended>(b) - la) * f);
 }
 
 // A stored roll in degrees as a View roll: radians with the quarter turn that makes roll 0
@@ -57,7 +59,7 @@ float rollRadians(double degrees) {
     return r;
 }
 
-void evaluateTargetKeys(View& view, const uint8_t* a, const uint8_t* b, long double f) {
+void evaluateTargetKeys(View& view, const uint8_t* a, const uint8_t* b, base::Extended f) {
     view.eye = {blend(readFixedPair(a + 0), readFixedPair(b + 0), f),
                 blend(readFixedPair(a + 8), readFixedPair(b + 8), f),
                 blend(readFixedPair(a + 16), readFixedPair(b + 16), f)};
@@ -77,7 +79,7 @@ void evaluateTargetKeys(View& view, const uint8_t* a, const uint8_t* b, long dou
     view.roll = blend(ri, rj, f);
 }
 
-void evaluateMatrixKeys(View& view, const uint8_t* a, const uint8_t* b, long double f) {
+void evaluateMatrixKeys(View& view, const uint8_t* a, const uint8_t* b, base::Extended f) {
     float values[14];
     for (int k = 0; k < 14; ++k) values[k] = blend(readFloat(a + 4 * k), readFloat(b + 4 * k), f);
     view.eye = {values[0], values[1], values[2]};

@@ -38,7 +38,7 @@ constexpr uint32_t kSlowestScale = kNominalScale / 8;
 constexpr uint32_t kFastestScale = kNominalScale * 8;
 
 // A measured scale (in extended precision) held to the bounds above.
-uint32_t boundedScale(long double scale) {
+uint32_t boundedScale(base::Extended scale) {
     if (!(scale >= kSlowestScale)) return kSlowestScale;
     if (scale > kFastestScale) return kFastestScale;
     return static_cast<uint32_t>(scale);
@@ -66,18 +66,19 @@ void onRefresh() {
         std::memory_order_release);
 }
 
-long double syncReading(uint32_t currentTick, uint64_t cyclesSinceRefresh, uint32_t cyclesPerTick) {
-    const long double whole = static_cast<float>(currentTick);
+base::Extended syncReading(uint32_t currentTick, uint64_t cyclesSinceRefresh,
+                           uint32_t cyclesPerTick) {
+    const base::Extended whole = static_cast<float>(currentTick);
     // Before the cycle calibration there is no fraction to add.
     if (cyclesPerTick == 0) return whole;
-    const long double cycles = static_cast<float>(cyclesSinceRefresh);
-    return whole + cycles / static_cast<long double>(cyclesPerTick);
+    const base::Extended cycles = static_cast<float>(cyclesSinceRefresh);
+    return whole + cycles / static_cast<base::Extended>(cyclesPerTick);
 }
 
-uint32_t anchoredTickScale(uint32_t tickScale, double anchor, long double tNow) {
-    if (!(tNow > 0.0L)) return tickScale;
-    return boundedScale(static_cast<long double>(tickScale) * static_cast<long double>(anchor) /
-                        tNow);
+uint32_t anchoredTickScale(uint32_t tickScale, double anchor, base::Extended tNow) {
+    if (!(tNow > 0.0)) return tickScale;
+    return boundedScale(static_cast<base::Extended>(tickScale) *
+                        static_cast<base::Extended>(anchor) / tNow);
 }
 
 void onMusicSyncAt(uint64_t now) {
@@ -88,8 +89,8 @@ void onMusicSyncAt(uint64_t now) {
     // A refresh on the timer thread may store its cycle reading after `now` was taken; that
     // refresh has only just happened, so no cycles have passed since it.
     const uint64_t cycles = now >= last ? now - last : 0;
-    const long double tNow = syncReading(demoClock.currentTick.load(std::memory_order_acquire),
-                                         cycles, demoClock.cyclesPerTick.load(kRelaxed));
+    const base::Extended tNow = syncReading(demoClock.currentTick.load(std::memory_order_acquire),
+                                            cycles, demoClock.cyclesPerTick.load(kRelaxed));
 
     for (const Anchor& anchor : kAnchors) {
         if (anchor.syncCount != count) continue;
@@ -112,7 +113,7 @@ void waitNextRefresh() {
     while (demoClock.refreshCount.load(std::memory_order_acquire) == seen) platform::waitHook();
 }
 
-long double preciseTick(uint32_t start) {
+base::Extended preciseTick(uint32_t start) {
     const uint32_t whole = demoClock.currentTick.load(std::memory_order_acquire) - start;
     const uint32_t perTick = demoClock.cyclesPerTick.load(kRelaxed);
     if (perTick == 0) return whole;
@@ -121,8 +122,8 @@ long double preciseTick(uint32_t start) {
         static_cast<uint32_t>(demoClock.lastRefreshCycles.load(std::memory_order_acquire));
     const uint32_t now = static_cast<uint32_t>(platform::readCycleCounter());
     const uint32_t d = now - last;
-    return static_cast<long double>(whole) +
-           static_cast<long double>(d) / static_cast<long double>(perTick);
+    return static_cast<base::Extended>(whole) +
+           static_cast<base::Extended>(d) / static_cast<base::Extended>(perTick);
 }
 
 void calibrateCycles() {
@@ -141,13 +142,13 @@ void calibrateCycles() {
 
 uint32_t calibratedTickScale(const OrderZeroPolls& polls, uint32_t nominal) {
     if (polls.tickChanges == 0) return nominal;
-    const long double average =
-        static_cast<long double>(polls.pollsDone) / static_cast<long double>(polls.tickChanges);
-    const long double fraction = static_cast<long double>(polls.pollsThisTick) / average;
-    const long double t = static_cast<long double>(polls.lastSeen) + fraction;
+    const base::Extended average = static_cast<base::Extended>(polls.pollsDone) /
+                                   static_cast<base::Extended>(polls.tickChanges);
+    const base::Extended fraction = static_cast<base::Extended>(polls.pollsThisTick) / average;
+    const base::Extended t = static_cast<base::Extended>(polls.lastSeen) + fraction;
     // A tick change always leaves lastSeen at 1 or more; anything else is no measurement.
-    if (!(t > 0.0L)) return nominal;
-    return boundedScale(static_cast<long double>(kOrderZeroScale) / t);
+    if (!(t > 0.0)) return nominal;
+    return boundedScale(static_cast<base::Extended>(kOrderZeroScale) / t);
 }
 
 bool calibrateTickScale(platform::PlayHandle play) {

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "base/extended.h"
 #include "platform/platform.h"
 
 namespace runtime {
@@ -34,7 +35,7 @@ void waitNextRefresh();
 // The fractional reading for smooth motion: (currentTick - start, as unsigned 32 bits) plus the
 // cycles since the last refresh over cyclesPerTick, in extended precision. Before the cycle
 // calibration (cyclesPerTick 0) the fraction is 0.
-long double preciseTick(uint32_t start = 0);
+base::Extended preciseTick(uint32_t start = 0);
 
 // Timer callbacks installed, music not yet playing: fixes cyclesPerTick, the cycles of one
 // nominal tick (1/70 s).
@@ -65,9 +66,10 @@ uint32_t calibratedTickScale(const OrderZeroPolls& polls, uint32_t nominal);
 
 // The clock reading at a sync event: F(currentTick) + F(cycles) / cyclesPerTick, where F
 // rounds to a 32-bit float.
-long double syncReading(uint32_t currentTick, uint64_t cyclesSinceRefresh, uint32_t cyclesPerTick);
+base::Extended syncReading(uint32_t currentTick, uint64_t cyclesSinceRefresh,
+                           uint32_t cyclesPerTick);
 // trunc(tickScale x anchor / tNow), held between 1/8 and 8 times the nominal 70000; tickScale
 // itself when tNow is not positive.
-uint32_t anchoredTickScale(uint32_t tickScale, double anchor, long double tNow);
+uint32_t anchoredTickScale(uint32_t tickScale, double anchor, base::Extended tNow);
 
 }  // namespace runtime

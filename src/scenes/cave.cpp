@@ -27,12 +27,12 @@ std::vector<uint32_t> preview;
 
 }  // namespace
 
-long double stepped(long double t) {
-    return (t > kStepFrom && t < kStepTo) ? std::trunc(t) : t;
+base::Extended stepped(base::Extended t) {
+    return (t > kStepFrom && t < kStepTo) ? base::trunc(t) : t;
 }
 
 float trackTime() {
-    const long double t =
+    const base::Extended t =
         s3d::trackTime(runtime::preciseTick(kStart), stage.trackLength, kDuration, 0.01);
     return static_cast<float>(stepped(t));
 }

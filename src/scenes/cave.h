@@ -12,15 +12,15 @@ constexpr uint32_t kStart = 4750;
 constexpr uint32_t kDuration = 1736;  // the entry's length
 constexpr uint32_t kUnusedKeys = 5;   // the last keys of the path are never reached
 // Strictly between these track times the path moves in whole keys.
-constexpr long double kStepFrom = 160.0L;
-constexpr long double kStepTo = 170.0L;
+constexpr double kStepFrom = 160.0;
+constexpr double kStepTo = 170.0;
 
 extern s3d::Stage stage;
 
 // The track time of the current clock reading, with the stepped stretch applied.
 float trackTime();
 // The stepped stretch alone: t's integer part strictly between 160 and 170, t elsewhere.
-long double stepped(long double t);
+base::Extended stepped(base::Extended t);
 void drawFrame(uint32_t* pixels);
 void release();
 

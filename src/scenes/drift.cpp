@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "base/extended.h"
 #include "base/frame.h"
 #include "effects/pixels.h"
 #include "runtime/images.h"
@@ -20,7 +21,7 @@ State state{0, 0, 50};
 
 namespace {
 
-constexpr long double kPi = 3.14159265358979323846;  // the C library's M_PI, a double
+constexpr double kPi = 3.14159265358979323846;  // the C library's M_PI, a double
 constexpr int kSpriteColumns = 120;
 constexpr int kSpriteRows = 88;
 constexpr int kLastColumn = base::kFrameWidth - 1;
@@ -40,7 +41,7 @@ inline uint32_t screenBlend(uint32_t d, uint32_t t) {
     return out;
 }
 
-inline int trunc(long double v) {
+inline int truncInt(base::Extended v) {
     return static_cast<int>(v);
 }
 
@@ -142,17 +143,17 @@ void drawSprite(uint32_t* frame, const SpriteImage& image, int cx, int cy, int w
     // Clipped edges start the image by the texels they hide, fraction included, so the
     // visible part does not jump as the sprite crosses the edge.
     if (left < 0) {
-        const long double o = static_cast<long double>(-left) * kSpriteColumns / w;
+        const base::Extended o = static_cast<base::Extended>(-left) * kSpriteColumns / w;
         dw += left;
         column = static_cast<size_t>(o);
-        xfrac = static_cast<uint32_t>((o - std::trunc(o)) * 256);
+        xfrac = static_cast<uint32_t>((o - base::trunc(o)) * 256);
         left = 0;
     }
     if (top < 0) {
-        const long double o = static_cast<long double>(-top) * kSpriteRows / h;
+        const base::Extended o = static_cast<base::Extended>(-top) * kSpriteRows / h;
         dh += top;
         row = static_cast<size_t>(o);
-        yfrac = static_cast<uint32_t>((o - std::trunc(o)) * 256);
+        yfrac = static_cast<uint32_t>((o - base::trunc(o)) * 256);
         top = 0;
     }
     if (dw <= 0) return;
@@ -203,7 +204,7 @@ void drawSprite(uint32_t* frame, const SpriteImage& image, int cx, int cy, int w
 void dimDisc(uint32_t* frame, int cx, int cy, int radius) {
     if (radius <= 1) return;
     for (int n = radius; n >= 1; --n) {
-        const int e = trunc(std::sqrt(static_cast<long double>(radius * radius - n * n)));
+        const int e = truncInt(base::sqrt(static_cast<base::Extended>(radius * radius - n * n)));
         dimRow(frame, cy + n, cx - e, 2 * e);
         dimRow(frame, cy - n, cx - e, 2 * e);
     }
@@ -227,30 +228,30 @@ void drawFrame(uint32_t* frame, const uint32_t* backdrop, const SpriteImage& a,
     // not pi.
     float s = static_cast<float>(2 * u);
     for (int k = 0; k < 10; ++k) {
-        const long double angle = 3.14 * static_cast<long double>(s);
-        const long double beat = angle / 560;
-        drawSprite(frame, a, trunc(std::sin(angle / 350) * 45 + 160),
-                   trunc(std::cos(angle / 440) * 45 + 120), trunc(std::cos(beat) * 80 + 150),
-                   trunc(std::cos(beat) * 50 + 120));
+        const base::Extended angle = 3.14 * static_cast<base::Extended>(s);
+        const base::Extended beat = angle / 560;
+        drawSprite(frame, a, truncInt(base::sin(angle / 350) * 45 + 160),
+                   truncInt(base::cos(angle / 440) * 45 + 120),
+                   truncInt(base::cos(beat) * 80 + 150), truncInt(base::cos(beat) * 50 + 120));
         s = static_cast<float>(s + 120.0f);
     }
     s = static_cast<float>(4 * u);
     for (int k = 0; k < 12; ++k) {
-        const long double angle = -(static_cast<long double>(s) * kPi);
-        const long double beat = angle / 160;
-        drawSprite(frame, b, trunc(std::sin(angle / 150) * 45 + 160),
-                   trunc(std::cos(angle / 140) * 45 + 120), trunc(std::cos(beat) * 80 + 150),
-                   trunc(std::cos(beat) * 50 + 120));
+        const base::Extended angle = -(static_cast<base::Extended>(s) * kPi);
+        const base::Extended beat = angle / 160;
+        drawSprite(frame, b, truncInt(base::sin(angle / 150) * 45 + 160),
+                   truncInt(base::cos(angle / 140) * 45 + 120),
+                   truncInt(base::cos(beat) * 80 + 150), truncInt(base::cos(beat) * 50 + 120));
         s = static_cast<float>(s + 96.0f);
     }
     s = static_cast<float>(u);
     for (int k = 0; k < 7; ++k) {
-        const long double angle = -(static_cast<long double>(s) * kPi);
-        const long double beat = angle / 160;
+        const base::Extended angle = -(static_cast<base::Extended>(s) * kPi);
+        const base::Extended beat = angle / 160;
         const int size = state.discSize;
-        dimDisc(frame, trunc(std::sin(angle / 350) * 100 + 160),
-                trunc(std::cos(angle / 240) * 100 + 120),
-                trunc(size + (size >> 1) * std::cos(beat)));
+        dimDisc(frame, truncInt(base::sin(angle / 350) * 100 + 160),
+                truncInt(base::cos(angle / 240) * 100 + 120),
+                truncInt(size + (size >> 1) * base::cos(beat)));
         s = static_cast<float>(s + 96.0f);
     }
 }

@@ -87,17 +87,17 @@ uint32_t trackLengthOf(uint32_t keyCount, uint32_t unusedKeys) {
     return keyCount > unusedKeys ? keyCount - unusedKeys : 0;
 }
 
-long double limitTrackTime(long double t, uint32_t trackLength, double margin) {
-    if (trackLength == 0) return 0.0L;
-    if (t >= static_cast<long double>(trackLength)) {
+base::Extended limitTrackTime(base::Extended t, uint32_t trackLength, double margin) {
+    if (trackLength == 0) return 0.0;
+    if (t >= static_cast<base::Extended>(trackLength)) {
         return static_cast<float>(static_cast<double>(trackLength) - margin);
     }
     return t;
 }
 
-long double trackTime(long double T, uint32_t trackLength, uint32_t duration, double margin) {
-    const long double t =
-        T * static_cast<long double>(trackLength) / static_cast<long double>(duration);
+base::Extended trackTime(base::Extended T, uint32_t trackLength, uint32_t duration, double margin) {
+    const base::Extended t =
+        T * static_cast<base::Extended>(trackLength) / static_cast<base::Extended>(duration);
     return limitTrackTime(t, trackLength, margin);
 }
 

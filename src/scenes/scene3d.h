@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/extended.h"
 #include "engine/camera.h"
 #include "engine/tracks.h"
 #include "model/scene.h"
@@ -85,9 +86,9 @@ uint32_t trackLengthOf(uint32_t keyCount, uint32_t unusedKeys);
 // trackLength / duration in extended precision; at or past trackLength it becomes trackLength
 // less `margin`, rounded to a float, so that the evaluation always has a next key to blend
 // toward. A track without keys to run through (trackLength 0) stays at 0.
-long double trackTime(long double T, uint32_t trackLength, uint32_t duration, double margin);
+base::Extended trackTime(base::Extended T, uint32_t trackLength, uint32_t duration, double margin);
 // The clamp alone, for a scene that rounds t before it clamps.
-long double limitTrackTime(long double t, uint32_t trackLength, double margin);
+base::Extended limitTrackTime(base::Extended t, uint32_t trackLength, double margin);
 
 // Steps 2 and 3 of the standard 3D frame: the camera track at t, and for a target camera the
 // light track (refreshing the light points when the scene has them).

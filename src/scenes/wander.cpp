@@ -140,7 +140,7 @@ float zoomAt(float t) {
 }
 
 float trackTime() {
-    const long double T = runtime::preciseTick(kStart);
+    const base::Extended T = runtime::preciseTick(kStart);
     const float t = static_cast<float>(T * stage.trackLength / kDuration);
     return static_cast<float>(s3d::limitTrackTime(t, stage.trackLength, 0.01));
 }

@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "ext80_trig.h"
+#include "base/ext80_trig.h"
+
+namespace x87 = base::x87;
 
 namespace x87test {
 

@@ -19,7 +19,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace x87 {
+namespace base::x87 {
 
 using u128 = unsigned __int128;
 
@@ -404,4 +404,4 @@ inline bool operator<=(Ext80 a, Ext80 b) { const int c = compare(a, b); return c
 inline bool operator>=(Ext80 a, Ext80 b) { const int c = compare(a, b); return c == 1 || c == 0; }
 inline bool operator==(Ext80 a, Ext80 b) { return compare(a, b) == 0; }
 
-}  // namespace x87
+}  // namespace base::x87

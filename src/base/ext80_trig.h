@@ -3,14 +3,14 @@
 // once to 64 bits unless that value lies within about 2^-120 of a rounding boundary. glibc's
 // sinl and cosl (what x86-64's `long double` formulas call) are correct to within an ulp, not
 // always correctly rounded: where they must agree, equality is shown by testing every input
-// (web/x87/trig_test.cpp), not promised here.
+// (web/x87/trig_test.cpp, tests/base/ext80_test.cpp), not promised here.
 //
 // Arguments of magnitude 2^63 and above would need more bits of 2/pi; they give the default NaN.
 #pragma once
 
-#include "ext80.h"
+#include "base/ext80.h"
 
-namespace x87 {
+namespace base::x87 {
 
 namespace trig_detail {
 
@@ -129,4 +129,4 @@ inline Ext80 sinCos(Ext80 x, bool wantCos) {
 inline Ext80 sin(Ext80 x) { return trig_detail::sinCos(x, false); }
 inline Ext80 cos(Ext80 x) { return trig_detail::sinCos(x, true); }
 
-}  // namespace x87
+}  // namespace base::x87
