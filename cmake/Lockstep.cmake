@@ -10,6 +10,10 @@ function(lockstep_library name)
     endforeach()
     # A main.cpp is the entry point of a program built from the library, never part of it.
     list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
+    # The folders of another build's backends (the browser's, or the desktop's).
+    if(LOCKSTEP_SKIP_SOURCES)
+        list(FILTER sources EXCLUDE REGEX "${LOCKSTEP_SKIP_SOURCES}")
+    endif()
     if(NOT sources)
         set(empty ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)
         file(WRITE ${empty} "// no sources yet\n")

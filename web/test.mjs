@@ -1,0 +1,185 @@
+// The page of the show in headless Chromium (Debian's), served from its folder by Python's
+// http.server as any static host would serve it.
+//
+//   node web/test.mjs PAGE_DIR live [SCREENSHOT.png]
+//       the page loads without console errors; after the start gesture the loading screen
+//       appears (the deterministic mode's first frame), frames advance, the clock runs and the audio context plays; Escape leads to
+//       the fade and the closing line
+//   node web/test.mjs PAGE_DIR golden GOLDEN.csv
+//       the deterministic mode's frames at the table's ticks have the table's SHA-256
+//
+// Prints one line per check and exits with 0 when all pass.
+import { spawn } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import puppeteer from 'puppeteer-core';
+
+const [pageDir, mode, extra] = process.argv.slice(2);
+if (!pageDir || !['live', 'golden'].includes(mode) || (mode === 'golden' && !extra)) {
+    console.error('usage: node test.mjs PAGE_DIR live [SCREENSHOT.png] | golden GOLDEN.csv');
+    process.exit(2);
+}
+
+// Without the background-networking flags Chromium keeps trying hosts this machine cannot
+// reach; the sandbox needs user namespaces that a root session does not get. Headless
+// Chromium lets audio start without a gesture unless told otherwise; a desktop browser does
+// not, so the test asks for the desktop's policy.
+const kChromiumFlags = [
+    '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+    '--disable-background-networking', '--disable-component-update', '--disable-sync',
+    '--autoplay-policy=document-user-activation-required',
+];
+const kClosingLine = 'lockstep: the show is over. Thanks for watching!';
+
+const started = performance.now();
+const seconds = () => ((performance.now() - started) / 1000).toFixed(1);
+
+function serve(directory) {
+    // Port 0: the system picks a free one, and the server says which.
+    const server = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1',
+                                     '--directory', directory], { stdio: ['ignore', 'pipe', 'pipe'] });
+    return new Promise((resolve, reject) => {
+        let text = '';
+        server.stdout.on('data', (chunk) => {
+            text += chunk;
+            const match = text.match(/port (\d+)/);
+            if (match) resolve({ server, port: Number(match[1]) });
+        });
+        server.on('exit', (code) => reject(new Error(`http.server exited with ${code}`)));
+    });
+}
+
+async function waitFor(page, predicate, what, timeout = 60000, arg = undefined) {
+    try {
+        await page.waitForFunction(predicate, { timeout, polling: 50 }, arg);
+    } catch {
+        throw new Error(`timed out after ${timeout / 1000} s waiting for ${what}`);
+    }
+}
+
+const failures = [];
+const check = (ok, what) => {
+    console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`);
+    if (!ok) failures.push(what);
+};
+
+async function openPage(browser, url) {
+    const page = await browser.newPage();
+    await page.setViewport({ width: 1000, height: 760 });
+    const errors = [];
+    page.on('console', (message) => {
+        if (message.type() === 'error') errors.push(message.text());
+    });
+    page.on('pageerror', (error) => errors.push(String(error)));
+    page.on('requestfailed', (request) => errors.push(`failed: ${request.url()}`));
+    page.on('response', (response) => {
+        if (response.status() >= 400) errors.push(`${response.status()}: ${response.url()}`);
+    });
+    await page.goto(url, { waitUntil: 'load' });
+    return { page, errors };
+}
+
+async function live(browser, base) {
+    const { page, errors } = await openPage(browser, `${base}/index.html`);
+    await waitFor(page, () => window.lockstep.phase === 'ready', 'the page to load the program');
+    console.log(`page ready after ${seconds()} s`);
+    const atLoad = await page.evaluate(() => window.lockstep.audio.state);
+    check(atLoad === 'suspended', `the audio context waits for a gesture (${atLoad} at load)`);
+
+    // page.click sends real input events: the user's gesture.
+    await page.click('#start');
+    await waitFor(page, () => window.lockstep.firstFrame && window.lockstep.firstFrame !== 'pending',
+                  'the first frame');
+    const first = await page.evaluate(() => window.lockstep.firstFrame);
+    console.log(`first frame after ${seconds()} s`);
+
+    await waitFor(page, () => { const c = window.lockstep.clock(); return c && c.timeline && c.tick > 200; },
+                  'the timeline to run 200 ticks', 120000);
+    const a = await page.evaluate(() => ({ frames: window.lockstep.frames, clock: window.lockstep.clock(),
+                                           audio: { ...window.lockstep.audio }, rate: window.lockstep.refreshMilliHz }));
+    await new Promise((resolve) => setTimeout(resolve, 1000));
+    const b = await page.evaluate(() => ({ frames: window.lockstep.frames, clock: window.lockstep.clock(),
+                                           audio: { ...window.lockstep.audio } }));
+    console.log(`display ${a.rate / 1000} Hz; in one second: ${b.frames - a.frames} frames, ` +
+                `ticks ${a.clock.tick} to ${b.clock.tick}, ${b.audio.played - a.audio.played} sound frames ` +
+                `played, ${b.audio.underruns} underruns`);
+    check(b.frames - a.frames >= 20, 'frames advance');
+    check(b.clock.tick - a.clock.tick >= 40 && b.clock.tick - a.clock.tick <= 100,
+          'the demo clock runs at about 70 ticks a second');
+    check(b.audio.state === 'running', `the audio context runs (${b.audio.state})`);
+    check(b.audio.played - a.audio.played > 24000, 'the worklet plays the music');
+    if (extra) await page.screenshot({ path: extra });
+
+    await page.keyboard.press('Escape');
+    await waitFor(page, () => window.lockstep.exitCode !== null, 'the program to end after Escape');
+    const end = await page.evaluate(() => ({
+        code: window.lockstep.exitCode, printed: window.lockstep.printed,
+        brightness: window.lockstep.brightness.slice(-64),
+        closing: document.getElementById('closing').textContent,
+        shown: getComputedStyle(document.getElementById('front')).display,
+    }));
+    check(end.code === 0, `the program exits with 0 (${end.code})`);
+    check(end.printed.includes('ESC pressed!'), 'it says Escape was pressed');
+    // The fade: the last 63 presents darken step by step to almost black.
+    const fade = end.brightness.slice(-63);
+    const darkening = fade.every((level, i) => i === 0 || level <= fade[i - 1] + 0.5);
+    check(darkening && fade.at(-1) < 8 && fade[0] > fade.at(-1),
+          `the picture fades out (${fade[0].toFixed(1)} to ${fade.at(-1).toFixed(1)})`);
+    check(end.shown !== 'none' && end.closing.trim().endsWith(kClosingLine),
+          'the page shows the closing line');
+    check(errors.length === 0, `no console errors${errors.length ? ': ' + errors.join(' | ') : ''}`);
+    await page.close();
+
+    // The loading screen: the first frame is the deterministic mode's first (tick 0).
+    const offline = await openPage(browser, `${base}/index.html?offline&tick=0`);
+    await waitFor(offline.page, () => window.lockstep.captured[0]?.sha256, 'the first offline frame');
+    const loading = await offline.page.evaluate(() => window.lockstep.captured[0].sha256);
+    check(first === loading, 'the first frame after the start is the loading screen');
+    await offline.page.close();
+}
+
+async function golden(browser, base, tablePath) {
+    const table = readFileSync(tablePath, 'utf8').trim().split('\n').slice(1)
+        .map((line) => line.split(',')).map(([tick, hash]) => ({ tick: Number(tick), hash }));
+    const ticks = table.map((row) => row.tick).join(',');
+    const { page, errors } = await openPage(browser, `${base}/index.html?offline&tick=${ticks}`);
+    await waitFor(page, () => window.lockstep.exitCode !== null, 'the deterministic run to end', 600000);
+    await waitFor(page, () => Object.values(window.lockstep.captured).every((c) => c.sha256),
+                  'the kept frames\' hashes');
+    const result = await page.evaluate(() => ({ code: window.lockstep.exitCode,
+                                                captured: window.lockstep.captured,
+                                                frames: window.lockstep.frames }));
+    console.log(`deterministic run of ${result.frames} frames done after ${seconds()} s`);
+    check(result.code === 0, `the deterministic run exits with 0 (${result.code})`);
+    const differing = table.filter((row) => result.captured[row.tick]?.sha256 !== row.hash);
+    for (const row of differing) {
+        console.log(`  tick ${row.tick}: ${result.captured[row.tick]?.sha256 ?? 'no frame'}, ` +
+                    `table ${row.hash}`);
+    }
+    check(differing.length === 0, `all ${table.length} frames equal the native golden frames` +
+          (differing.length ? ` (${differing.length} differ)` : ''));
+    check(errors.length === 0, `no console errors${errors.length ? ': ' + errors.join(' | ') : ''}`);
+    await page.close();
+}
+
+const { server, port } = await serve(pageDir);
+const profile = mkdtempSync(join(tmpdir(), 'lockstep-chromium-'));
+let browser;
+try {
+    browser = await puppeteer.launch({
+        executablePath: '/usr/bin/chromium', headless: true, userDataDir: profile,
+        args: kChromiumFlags,
+    });
+    const base = `http://127.0.0.1:${port}`;
+    if (mode === 'live') await live(browser, base);
+    else await golden(browser, base, extra);
+} catch (error) {
+    check(false, String(error));
+} finally {
+    if (browser) await browser.close();
+    server.kill();
+    rmSync(profile, { recursive: true, force: true });
+}
+console.log(`browser test (${mode}) done in ${seconds()} s`);
+process.exit(failures.length === 0 ? 0 : 1);
