@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -41,6 +42,10 @@ struct PageCase {
     const char* name;
     std::string arguments;
 };
+
+void PrintTo(const PageCase& page, std::ostream* out) {
+    *out << page.name;
+}
 
 class BrowserPage : public ::testing::TestWithParam<PageCase> {};
 
