@@ -10,6 +10,8 @@
 #include <numbers>
 #include <vector>
 
+#include "base/fixed.h"
+
 // Arithmetic between stored floats is carried in double; results are rounded back to float
 // where a value is stored, and at the roundings the camera model names (lengths, sines, cosines).
 
@@ -18,12 +20,6 @@ namespace engine {
 using model::CAMERA_MATRIX;
 using model::CAMERA_TARGET;
 using model::Cell;
-using model::CLIP_BOTTOM;
-using model::CLIP_FAR;
-using model::CLIP_LEFT;
-using model::CLIP_NEAR;
-using model::CLIP_RIGHT;
-using model::CLIP_TOP;
 using model::kMaxViewRows;
 using model::Mesh;
 using model::Scene;
@@ -276,18 +272,9 @@ void transformScene(Scene& scene, const View& view) {
             const float z = static_cast<float>(dx * zx + dy * zy + dz * zz);
             vertex->camera = {x, y, z};
 
-            // Each test is written as the negation of its opposite so that a coordinate that
-            // is not a number fails every test and sets every flag: such a vertex is outside.
-            uint32_t flags = 0;
-            if (!(x <= z)) flags |= CLIP_RIGHT;
-            if (!(x >= -z)) flags |= CLIP_LEFT;
-            if (!(y <= z)) flags |= CLIP_BOTTOM;
-            if (!(y >= -z)) flags |= CLIP_TOP;
-            if (!(z >= 1.0f)) flags |= CLIP_NEAR;
-            if (!(z <= 2048.0f)) flags |= CLIP_FAR;
-            vertex->clipFlags = flags;
+            vertex->clipFlags = model::outcode(x, y, z);
 
-            if (z >= 1.0f) {
+            if (z >= base::kNearPlane) {
                 const double q = 1.0 / z;
                 vertex->screenX = static_cast<float>(centreX + x * q * scaleX);
                 vertex->screenY = static_cast<float>(centreY + y * q * scaleY);

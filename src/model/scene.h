@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/fixed.h"
 #include "model/material.h"
 
 namespace model {
@@ -27,6 +28,21 @@ constexpr uint32_t CLIP_BOTTOM = 4;
 constexpr uint32_t CLIP_TOP = 8;
 constexpr uint32_t CLIP_NEAR = 0x10;
 constexpr uint32_t CLIP_FAR = 0x20;
+
+// The outcode of a camera-space point (x and y already times the lens factors): the bits of
+// the planes of the view volume -z <= x, y <= z, near <= z <= far that it lies beyond. Every
+// test is written as the negation of its opposite, so that a coordinate that is not a number
+// fails every test and the point lies outside every plane: it is cut away, never drawn.
+constexpr uint32_t outcode(float x, float y, float z) {
+    uint32_t flags = 0;
+    if (!(x <= z)) flags |= CLIP_RIGHT;
+    if (!(x >= -z)) flags |= CLIP_LEFT;
+    if (!(y <= z)) flags |= CLIP_BOTTOM;
+    if (!(y >= -z)) flags |= CLIP_TOP;
+    if (!(z >= base::kNearPlane)) flags |= CLIP_NEAR;
+    if (!(z <= base::kFarPlane)) flags |= CLIP_FAR;
+    return flags;
+}
 
 struct Vec3 {
     float x, y, z;

@@ -1,24 +1,12 @@
 // Sutherland-Hodgman against one plane of the view volume at a time.
 #include "raster/clip.h"
 
+#include "base/fixed.h"
 #include "model/scene.h"
 
 namespace raster {
 
 uint32_t clipUnion = 0;
-
-uint32_t outcode(float x, float y, float z) {
-    // Written as negated tests, as the transform writes them: a point that is not a number
-    // fails every test and lies outside every plane, so it is cut away rather than drawn.
-    uint32_t flags = 0;
-    if (!(x <= z)) flags |= model::CLIP_RIGHT;
-    if (!(x >= -z)) flags |= model::CLIP_LEFT;
-    if (!(y <= z)) flags |= model::CLIP_BOTTOM;
-    if (!(y >= -z)) flags |= model::CLIP_TOP;
-    if (!(z >= 1.0f)) flags |= model::CLIP_NEAR;
-    if (!(z <= 2048.0f)) flags |= model::CLIP_FAR;
-    return flags;
-}
 
 namespace {
 
@@ -36,9 +24,9 @@ double crossing(uint32_t plane, const ClipVertex& s, const ClipVertex& r) {
         case model::CLIP_TOP:
             return -(sy + sz) / ((ry + rz) - (sy + sz));
         case model::CLIP_NEAR:
-            return (1.0 - sz) / (rz - sz);
+            return (static_cast<double>(base::kNearPlane) - sz) / (rz - sz);
         default:
-            return (2048.0 - sz) / (rz - sz);
+            return (static_cast<double>(base::kFarPlane) - sz) / (rz - sz);
     }
 }
 
@@ -59,7 +47,7 @@ ClipVertex intersect(uint32_t plane, const ClipVertex& s, const ClipVertex& r) {
     i.v = lerp(s.v, r.v, t);
     // Rounding may leave the crossing a hair outside the plane just cut; nothing re-cuts it,
     // and its projection stays within a fraction of a pixel of the edge.
-    i.flags = outcode(i.x, i.y, i.z);
+    i.flags = model::outcode(i.x, i.y, i.z);
     return i;
 }
 

@@ -9,7 +9,7 @@ struct ClipVertex {
     float x, y, z;   // camera space (x and y already times the lens factors)
     float r, g, b;   // light received
     float u, v;      // texture coordinates (0 for untextured meshes)
-    uint32_t flags;  // outcode, as a vertex's clipFlags
+    uint32_t flags;  // model::outcode, as a vertex's clipFlags
 };
 
 // Room of each clip polygon. A triangle cut by all six planes has at most 9 corners.
@@ -18,10 +18,6 @@ constexpr int kMaxClipVertices = 20;
 // OR of the outcodes of the polygon being drawn; every clipPolygon call replaces it with the OR
 // over its own output.
 extern uint32_t clipUnion;
-
-// The outcode of a camera-space point (strict compares, as the transform makes them; NaN is
-// outside every plane).
-uint32_t outcode(float x, float y, float z);
 
 // Keeps the part of the polygon (count corners of input) inside the plane of one outcode bit
 // (CLIP_RIGHT ... CLIP_FAR) and writes it to output, returning its corner count. Inside and

@@ -168,4 +168,30 @@ TEST(SceneRelease, IsHarmlessTwiceAndOnANeverInitialisedScene) {
     EXPECT_EQ(model::countActiveLights(scene), 0);
 }
 
+// The transform flags vertices and the clipper flags its crossings with this one function.
+TEST(Outcode, UsesStrictComparesOnEveryPlane) {
+    struct Case {
+        float x, y, z;
+        uint32_t want;
+    };
+    const Case cases[] = {
+        {0, 0, 10, 0},
+        {10, 0, 10, 0},  // on the right plane: inside
+        {10.5f, 0, 10, model::CLIP_RIGHT},
+        {-10.5f, 0, 10, model::CLIP_LEFT},
+        {0, 10.5f, 10, model::CLIP_BOTTOM},
+        {0, -10.5f, 10, model::CLIP_TOP},
+        {0, 0, 0.5f, model::CLIP_NEAR},
+        {0, 0, 1.0f, 0},
+        {0, 0, 2048.0f, 0},
+        {0, 0, 2048.5f, model::CLIP_FAR},
+        {0, 0, -5, 0x1F},  // straight behind: all four sides and near
+        {NAN, 0, 10, model::CLIP_RIGHT | model::CLIP_LEFT},  // not a number: outside both
+        {0, 0, NAN, 0x3F},                                   // outside every plane
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(model::outcode(c.x, c.y, c.z), c.want) << c.x << "," << c.y << "," << c.z;
+    }
+}
+
 }  // namespace

@@ -13,34 +13,11 @@ using raster::ClipVertex;
 
 // A corner with its outcode computed from its position, as transformScene would set it.
 ClipVertex corner(float x, float y, float z, float r = 0, float u = 0, float v = 0) {
-    return {x, y, z, r, r, r, u, v, raster::outcode(x, y, z)};
+    return {x, y, z, r, r, r, u, v, model::outcode(x, y, z)};
 }
 
 bool sameBits(const ClipVertex& a, const ClipVertex& b) {
     return std::memcmp(&a, &b, sizeof(ClipVertex)) == 0;
-}
-
-TEST(Outcode, UsesStrictComparesOnEveryPlane) {
-    struct Case {
-        float x, y, z;
-        uint32_t want;
-    };
-    const Case cases[] = {
-        {0, 0, 10, 0},
-        {10, 0, 10, 0},  // on the right plane: inside
-        {10.5f, 0, 10, model::CLIP_RIGHT},
-        {-10.5f, 0, 10, model::CLIP_LEFT},
-        {0, 10.5f, 10, model::CLIP_BOTTOM},
-        {0, -10.5f, 10, model::CLIP_TOP},
-        {0, 0, 0.5f, model::CLIP_NEAR},
-        {0, 0, 1.0f, 0},
-        {0, 0, 2048.0f, 0},
-        {0, 0, 2048.5f, model::CLIP_FAR},
-        {0, 0, -5, 0x1F},  // straight behind: all four sides and near
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(raster::outcode(c.x, c.y, c.z), c.want) << c.x << "," << c.y << "," << c.z;
-    }
 }
 
 TEST(ClipPolygon, OneCornerBeyondTheRightPlaneMakesAQuadrilateral) {
