@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "base/fixed.h"
 #include "raster/clip.h"
 #include "raster/corner_light.h"
 #include "raster/drawpass.h"
@@ -164,7 +165,7 @@ void drawLightPoint(const Scene& scene, View& view, const Mesh& mesh, const Face
     const double halfAngle = view.fovX * 0.5f;
     const float s =
         static_cast<float>(24.0 * std::cos(halfAngle) / std::sin(halfAngle) / v.camera.z);
-    drawFlare(view, flare, cx, cy, s, colour, depthValue(v.camera.z));
+    drawFlare(view, flare, cx, cy, s, colour, base::depthValue(v.camera.z));
 }
 
 }  // namespace

@@ -5,48 +5,36 @@
 #include <cmath>
 #include <utility>
 
-#include "raster/raster.h"
-
 namespace raster {
 
-int32_t fix16(float v) {
-    // Scaling by 65536 is exact in float, so the truncation sees the true value. Anything out
-    // of range (NaN too) becomes the nearest depth the cells can hold.
-    if (v > -32768.0f && v < 32768.0f) return static_cast<int32_t>(v * 65536.0f);
-    return 0x7FFF0000;
-}
+using base::fix16FromFloat;
 
-uint32_t depthValue(float z) {
-    return static_cast<uint32_t>(fix16(32767.0f / z));
-}
-
-bool clipSpanRows(const model::View& view, EdgeRecord& left, EdgeRecord& right, int32_t& y,
-                  int32_t& rows) {
-    if (rows <= 0 || view.width <= 0) return false;
+bool clipSpanRows(const model::View& view, SpanRows& half) {
+    if (half.rows <= 0 || view.width <= 0) return false;
     const int64_t height = std::min(view.height, static_cast<int32_t>(model::kMaxViewRows));
-    int64_t first = y;
-    int64_t end = first + rows;
+    int64_t first = half.y;
+    int64_t end = first + half.rows;
     if (end > height) end = height;
     if (end <= 0 || first >= end) return false;
     if (first < 0) {
         // The rows above the view are stepped over in one go; 16.16 adds wrap, so n adds of a
         // step equal one add of n times it.
         const uint32_t n = static_cast<uint32_t>(-first);
-        left.x = wrapAdd(left.x, wrapMul(left.dx, n));
-        right.x = wrapAdd(right.x, wrapMul(right.dx, n));
-        stepEdgeValues(left, n);
+        half.left.x = base::wrapAdd(half.left.x, base::wrapMul(half.left.dx, n));
+        half.right.x = base::wrapAdd(half.right.x, base::wrapMul(half.right.dx, n));
+        stepEdgeValues(half.left, n);
         first = 0;
     }
-    y = static_cast<int32_t>(first);
-    rows = static_cast<int32_t>(end - first);
+    half.y = static_cast<int32_t>(first);
+    half.rows = static_cast<int32_t>(end - first);
     return true;
 }
 
 void orderByRow(model::Vertex& a, model::Vertex& b, model::Vertex& c, model::Vertex*& top,
                 model::Vertex*& middle, model::Vertex*& bottom) {
     for (model::Vertex* v : {&a, &b, &c}) {
-        v->pixelX = ceil16(fix16(v->screenX));
-        v->pixelY = ceil16(fix16(v->screenY));
+        v->pixelX = base::fix16Ceil(fix16FromFloat(v->screenX));
+        v->pixelY = base::fix16Ceil(fix16FromFloat(v->screenY));
     }
     model::Vertex* t = &a;
     model::Vertex* m = &b;
@@ -65,10 +53,12 @@ namespace scalar {
 
 namespace {
 
-// Edge record at a half's first pixel row: value + step x prestep, each through fix16.
+// Edge record at a half's first pixel row: value + step x prestep, each to 16.16.
 void setEdge(EdgeRecord& edge, const double* value, const double* step, double prestep) {
-    auto at = [&](int i) { return fix16(static_cast<float>(value[i] + step[i] * prestep)); };
-    auto per = [&](int i) { return fix16(static_cast<float>(step[i])); };
+    auto at = [&](int i) {
+        return fix16FromFloat(static_cast<float>(value[i] + step[i] * prestep));
+    };
+    auto per = [&](int i) { return fix16FromFloat(static_cast<float>(step[i])); };
     edge.x = at(kX);
     edge.dx = per(kX);
     edge.u = at(kU);
@@ -111,7 +101,7 @@ void setUpHalves(const Corner& t, const Corner& m, const Corner& l, const LongEd
     const bool longIsLeft = mid[kX] <= m.a[kX];
     out.halfCount = 0;
     if (m.row != t.row) {
-        SpanSetup::Half& half = out.halves[out.halfCount++];
+        SpanRows& half = out.halves[out.halfCount++];
         EdgeRecord& longRecord = longIsLeft ? half.left : half.right;
         EdgeRecord& shortRecord = longIsLeft ? half.right : half.left;
         const double prestep = static_cast<double>(t.row) - t.y;
@@ -123,7 +113,7 @@ void setUpHalves(const Corner& t, const Corner& m, const Corner& l, const LongEd
         half.rows = m.row - t.row;
     }
     if (l.row != m.row) {
-        SpanSetup::Half& half = out.halves[out.halfCount++];
+        SpanRows& half = out.halves[out.halfCount++];
         EdgeRecord& longRecord = longIsLeft ? half.left : half.right;
         EdgeRecord& shortRecord = longIsLeft ? half.right : half.left;
         const double prestep = static_cast<double>(m.row) - m.y;
@@ -152,14 +142,14 @@ bool setUpGouraud(const Corner& t, const Corner& m, const Corner& l, SpanSetup& 
     const double width = m.a[kX] - edge.mid[kX];
     if (!(std::fabs(width) >= 0.1)) return false;
     auto perPixel = [&](int i) {
-        return fix16(static_cast<float>((m.a[i] - edge.mid[i]) / width));
+        return fix16FromFloat(static_cast<float>((m.a[i] - edge.mid[i]) / width));
     };
-    out.dr = perPixel(kR);
-    out.dg = perPixel(kG);
-    out.db = perPixel(kB);
-    out.dq = perPixel(kQ);
-    out.du = 0;
-    out.dv = 0;
+    out.step.dr = perPixel(kR);
+    out.step.dg = perPixel(kG);
+    out.step.db = perPixel(kB);
+    out.step.dq = perPixel(kQ);
+    out.step.du = 0;
+    out.step.dv = 0;
     setUpHalves(t, m, l, edge, out);
     return true;
 }
@@ -169,15 +159,15 @@ bool setUpTextured(const Corner& t, const Corner& m, const Corner& l, SpanSetup&
     if (!(std::fabs(area) >= 0.5)) return false;  // a NaN area counts as a sliver
     // Steps along a row come from the plane through the three corners.
     auto perPixel = [&](int i) {
-        return fix16(static_cast<float>(
+        return fix16FromFloat(static_cast<float>(
             ((l.a[i] - t.a[i]) * (m.y - t.y) - (m.a[i] - t.a[i]) * (l.y - t.y)) / area));
     };
-    out.dq = perPixel(kQ);
-    out.dr = perPixel(kR);
-    out.dg = perPixel(kG);
-    out.db = perPixel(kB);
-    out.du = perPixel(kU);
-    out.dv = perPixel(kV);
+    out.step.dq = perPixel(kQ);
+    out.step.dr = perPixel(kR);
+    out.step.dg = perPixel(kG);
+    out.step.db = perPixel(kB);
+    out.step.du = perPixel(kU);
+    out.step.dv = perPixel(kV);
     if (static_cast<uint16_t>(l.row) == static_cast<uint16_t>(t.row)) return false;
     setUpHalves(t, m, l, longEdgeOf(t, m, l), out);
     return true;

@@ -1,8 +1,10 @@
 #pragma once
-// What the triangle fills share: the edge record, the 16.16 helpers, the depth value, the span
-// routines and the floating-point set-up that feeds them. Internal to the rasterizers.
+// What the triangle fills share: the edge record, the span routines and the floating-point
+// set-up that feeds them. Internal to the rasterizers; the formats are base/fixed.h's.
 #include <cstdint>
 
+#include "base/fixed.h"
+#include "base/pixel.h"
 #include "base/vector_forms.h"
 #include "model/scene.h"
 #include "model/view.h"
@@ -10,8 +12,8 @@
 namespace raster {
 
 // Edge state while walking rows. Every field is signed 16.16: x in pixels, u and v in texels,
-// r, g, b in light units (1.0 = 0x10000), q the depth value. A plain value holds at the current
-// row, its d-value is the change per row. The Gouraud fill leaves u, v, du and dv alone.
+// r, g, b in light units (1.0 = base::kFix16One), q the depth value. A plain value holds at the
+// current row, its d-value is the change per row. The Gouraud fill leaves u, v, du and dv alone.
 struct EdgeRecord {
     int32_t x, dx, u, v, du, dv, r, g, b, dr, dg, db, q, dq;
 };
@@ -20,31 +22,17 @@ struct EdgeRecord {
 // fraction that the spans keep never wraps to 0 at a vertex.
 constexpr float kFullChannel = 0.9999f;
 
-// 16.16 arithmetic wraps like the 32-bit registers it was designed for; stepping an edge past
-// the representable range is a wrap, never undefined behaviour.
-inline int32_t wrapAdd(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-inline int32_t wrapMul(int32_t a, uint32_t n) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) * n);
-}
-
 // Steps the interpolated values of a left edge n rows down (its x is the caller's): n adds of a
 // step wrap to the same bits as one add of n times it.
 inline void stepEdgeValues(EdgeRecord& edge, uint32_t n) {
+    using base::wrapAdd;
+    using base::wrapMul;
     edge.u = wrapAdd(edge.u, wrapMul(edge.du, n));
     edge.v = wrapAdd(edge.v, wrapMul(edge.dv, n));
     edge.r = wrapAdd(edge.r, wrapMul(edge.dr, n));
     edge.g = wrapAdd(edge.g, wrapMul(edge.dg, n));
     edge.b = wrapAdd(edge.b, wrapMul(edge.db, n));
     edge.q = wrapAdd(edge.q, wrapMul(edge.dq, n));
-}
-
-// Ceiling of a 16.16 position: the first pixel row or column at or after it. The shift is
-// arithmetic, so positions above or left of the view stay negative and are clipped, never
-// wrapped to a column far to the right.
-inline int32_t ceil16(int32_t v) {
-    return static_cast<int32_t>(static_cast<uint32_t>(v) + 0xFFFFu) >> 16;
 }
 
 // The columns [x0, x1) that a span row between the two edges covers inside a view of this
@@ -56,8 +44,8 @@ struct SpanColumns {
     uint32_t skip;
 };
 inline bool spanColumns(int32_t leftX, int32_t rightX, int32_t width, SpanColumns& span) {
-    span.x0 = ceil16(leftX);
-    span.x1 = ceil16(rightX);
+    span.x0 = base::fix16Ceil(leftX);
+    span.x1 = base::fix16Ceil(rightX);
     if (span.x1 > width) span.x1 = width;
     span.skip = 0;
     if (span.x0 < 0) {
@@ -67,9 +55,6 @@ inline bool spanColumns(int32_t leftX, int32_t rightX, int32_t width, SpanColumn
     return span.x1 - span.x0 > 0;
 }
 
-// Depth value of a point at camera depth z: larger is nearer, 0 is an empty cell.
-uint32_t depthValue(float z);
-
 // Clamp of a vertex colour channel into the range the 16-bit fraction lanes can carry.
 inline float clampChannel(float c) {
     if (c >= 1.0f) return kFullChannel;
@@ -77,50 +62,68 @@ inline float clampChannel(float c) {
     return 0.0f;  // negative, or NaN
 }
 
-// The part of a span call that lies inside the cell buffer. Rows above the view are walked past
-// (the edges stepped as if drawn), rows below it are dropped; within a row the spans do the same
-// with columns. The draw pass keeps every vertex inside the view, so for its triangles none of
-// this changes a pixel; for any other triangle it draws exactly the part that a larger buffer
+// Per-pixel steps along a row, signed 16.16: the light channels, the depth value and the texel
+// coordinates (0 for the Gouraud fill).
+struct RowSteps {
+    int32_t dr, dg, db, dq, du, dv;
+};
+
+// The rows of one half of a triangle: its first pixel row, its row count and both edge
+// records at that row.
+struct SpanRows {
+    int32_t y, rows;
+    EdgeRecord left, right;
+};
+
+// What a span routine draws: the rows between two edges, whose records it advances row by row
+// (they end at the row after the last), the steps along a row, and for the textured spans the
+// texture, a 256 x 256 plane of palette indices with its palette.
+struct Span {
+    SpanRows half;
+    RowSteps step;
+    const uint8_t* texels;
+    const uint32_t* palette;
+};
+
+// The part of a span's rows that lies inside the cell buffer. Rows above the view are walked
+// past (the edges stepped as if drawn), rows below it are dropped; within a row the spans do the
+// same with columns. The draw pass keeps every vertex inside the view, so for its triangles none
+// of this changes a pixel; for any other triangle it draws exactly the part that a larger buffer
 // would show, and never writes outside the buffer.
-bool clipSpanRows(const model::View& view, EdgeRecord& left, EdgeRecord& right, int32_t& y,
-                  int32_t& rows);
+bool clipSpanRows(const model::View& view, SpanRows& half);
 
-// Gouraud spans: `rows` rows from pixel row y between the left and right records, with the
-// per-pixel steps dr, dg, db, dq (16.16). Both records are advanced row by row.
-void spanGouraud(model::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y, int32_t rows,
-                 int32_t dr, int32_t dg, int32_t db, int32_t dq);
-void spanGouraudAverage(model::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y,
-                        int32_t rows, int32_t dr, int32_t dg, int32_t db, int32_t dq);
+// Gouraud spans: the light channels, stepped along each row, as the colour; depth-tested. The
+// average form mixes each drawn pixel half and half with the cell's colour.
+void spanGouraud(model::View& view, Span& span);
+void spanGouraudAverage(model::View& view, Span& span);
 
-// Textured spans: as above with the texel steps du, dv (16.16; the 8-bit integer part wraps)
-// and a 256 x 256 plane of palette indices.
-void spanTextured(model::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y, int32_t rows,
-                  int32_t dr, int32_t dg, int32_t db, int32_t du, int32_t dv, int32_t dq,
-                  const uint8_t* texels, const uint32_t* palette);
-void spanTexturedAdd(model::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y,
-                     int32_t rows, int32_t dr, int32_t dg, int32_t db, int32_t du, int32_t dv,
-                     int32_t dq, const uint8_t* texels, const uint32_t* palette);
-void spanTexturedKeyed(model::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y,
-                       int32_t rows, int32_t dr, int32_t dg, int32_t db, int32_t du, int32_t dv,
-                       int32_t dq, const uint8_t* texels, const uint32_t* palette);
+// Textured spans: the texel under each pixel (the 8-bit integer parts of u and v wrap), through
+// the palette, times the light; opaque, added to the cell's colour, or colour-keyed.
+void spanTextured(model::View& view, Span& span);
+void spanTexturedAdd(model::View& view, Span& span);
+void spanTexturedKeyed(model::View& view, Span& span);
 
-// A 16.16 light value (1.0 = 0x10000) as the fraction the pixel uses. The vertices are clamped
-// below 1.0, but rounding in the steps can carry a value a little past 1.0 or below 0 along a
-// span; it is held at the end of the range rather than wrapped round to the other end, which
+// A 16.16 light value (1.0 = base::kFix16One) as the fraction the pixel uses. The vertices are
+// clamped below 1.0, but rounding in the steps can carry a value a little past 1.0 or below 0 along
+// a span; it is held at the end of the range rather than wrapped round to the other end, which
 // would put a black pixel in a fully lit area (or a bright one in a dark area).
 inline uint32_t lightFraction(int32_t v) {
-    return static_cast<uint32_t>(v < 0 ? 0 : (v > 0xFFFF ? 0xFFFF : v));
+    // The limit as a value, not the constant itself: a conditional between two lvalues is an
+    // lvalue, which keeps the compiler from making the clamp branch-free.
+    constexpr int32_t kMost = base::kFix16FractionMask;
+    return static_cast<uint32_t>(v < 0 ? 0 : (v > kMost ? int32_t{kMost} : v));
 }
 
-// Texel colour 0x00RRGGBB times the light fractions: (2 x C x (L >> 1)) >> 16 per channel.
+// Texel colour 0x00RRGGBB times the light fractions: (2 x C x (L >> 1)) >> 16 per channel, the
+// product of a byte and a 16-bit fraction back to a byte.
 inline uint32_t modulate(uint32_t texel, int32_t r, int32_t g, int32_t b) {
     const uint32_t lr = lightFraction(r) >> 1;
     const uint32_t lg = lightFraction(g) >> 1;
     const uint32_t lb = lightFraction(b) >> 1;
-    const uint32_t cr = (texel >> 16) & 0xFFu;
-    const uint32_t cg = (texel >> 8) & 0xFFu;
-    const uint32_t cb = texel & 0xFFu;
-    return (((2u * cr * lr) >> 16) << 16) | (((2u * cg * lg) >> 16) << 8) | ((2u * cb * lb) >> 16);
+    constexpr int kShift = base::kFix16Shift;
+    return base::rgb((2u * base::redOf(texel) * lr) >> kShift,
+                     (2u * base::greenOf(texel) * lg) >> kShift,
+                     (2u * base::blueOf(texel) * lb) >> kShift);
 }
 
 // --- Triangle set-up, shared by both fills -------------------------------------------------
@@ -143,17 +146,20 @@ struct Corner {
 void orderByRow(model::Vertex& a, model::Vertex& b, model::Vertex& c, model::Vertex*& top,
                 model::Vertex*& middle, model::Vertex*& bottom);
 
-// What a triangle's set-up hands to its spans: the per-pixel steps (16.16), and for each half
-// with pixel rows, its first row, its row count and both edge records at that row.
+// What a triangle's set-up hands to its spans: the steps along a row, and the rows of each
+// half that has pixel rows.
 struct SpanSetup {
-    int32_t dr, dg, db, dq, du, dv;
-    struct Half {
-        int32_t y, rows;
-        EdgeRecord left, right;
-    };
-    Half halves[2];
+    RowSteps step;
+    SpanRows halves[2];
     int halfCount;
 };
+
+// The span of half h of a set-up, sampling texels through palette (nullptr for the Gouraud
+// spans).
+inline Span spanOf(const SpanSetup& setup, int h, const uint8_t* texels = nullptr,
+                   const uint32_t* palette = nullptr) {
+    return {setup.halves[h], setup.step, texels, palette};
+}
 
 // The set-ups of the two fills, from the corners ordered by row. False when the triangle draws
 // nothing (too small an area, no pixel row, or for the Gouraud fill too thin at the middle).

@@ -55,18 +55,19 @@ inline double lane0(const Lanes& a) {
     return _mm_cvtsd_f64(a.p[0]);
 }
 
-// fix16 of four floats: in range, the truncation of v x 65536 (exact in float); otherwise, NaN
-// included, 0x7FFF0000.
+// base::fix16FromFloat of four floats: inside the limits, the truncation of v x 65536 (exact in
+// float); otherwise, NaN included, kFix16OutOfRange.
 inline __m128i fix16x4(__m128 v) {
-    const __m128 inRange =
-        _mm_and_ps(_mm_cmpgt_ps(v, _mm_set1_ps(-32768.0f)), _mm_cmplt_ps(v, _mm_set1_ps(32768.0f)));
-    const __m128i scaled = _mm_cvttps_epi32(_mm_mul_ps(v, _mm_set1_ps(65536.0f)));
+    const __m128 inRange = _mm_and_ps(_mm_cmpgt_ps(v, _mm_set1_ps(-base::kFix16Limit)),
+                                      _mm_cmplt_ps(v, _mm_set1_ps(base::kFix16Limit)));
+    const __m128i scaled =
+        _mm_cvttps_epi32(_mm_mul_ps(v, _mm_set1_ps(static_cast<float>(base::kFix16One))));
     const __m128i mask = _mm_castps_si128(inRange);
     return _mm_or_si128(_mm_and_si128(mask, scaled),
-                        _mm_andnot_si128(mask, _mm_set1_epi32(0x7FFF0000)));
+                        _mm_andnot_si128(mask, _mm_set1_epi32(base::kFix16OutOfRange)));
 }
 
-// Every lane rounded to a float, then through fix16.
+// Every lane rounded to a float, then to 16.16.
 struct Fixed {
     alignas(16) int32_t v[kLanes];
 };
@@ -115,7 +116,7 @@ void setUpHalves(const Corner& t, const Corner& m, const Corner& l, const Lanes&
     const Fixed longPer = toFixed(edge.step);
     out.halfCount = 0;
     if (m.row != t.row) {
-        SpanSetup::Half& half = out.halves[out.halfCount++];
+        SpanRows& half = out.halves[out.halfCount++];
         EdgeRecord& longRecord = longIsLeft ? half.left : half.right;
         EdgeRecord& shortRecord = longIsLeft ? half.right : half.left;
         const double prestep = static_cast<double>(t.row) - t.y;
@@ -126,7 +127,7 @@ void setUpHalves(const Corner& t, const Corner& m, const Corner& l, const Lanes&
         half.rows = m.row - t.row;
     }
     if (l.row != m.row) {
-        SpanSetup::Half& half = out.halves[out.halfCount++];
+        SpanRows& half = out.halves[out.halfCount++];
         EdgeRecord& longRecord = longIsLeft ? half.left : half.right;
         EdgeRecord& shortRecord = longIsLeft ? half.right : half.left;
         const double prestep = static_cast<double>(m.row) - m.y;
@@ -156,12 +157,12 @@ bool setUpGouraud(const Corner& t, const Corner& m, const Corner& l, SpanSetup& 
     const double width = m.a[kX] - lane0(edge.mid);
     if (!(std::fabs(width) >= 0.1)) return false;
     const Fixed perPixel = toFixed(div(sub(M, edge.mid), width));
-    out.dr = perPixel.v[kR];
-    out.dg = perPixel.v[kG];
-    out.db = perPixel.v[kB];
-    out.dq = perPixel.v[kQ];
-    out.du = 0;
-    out.dv = 0;
+    out.step.dr = perPixel.v[kR];
+    out.step.dg = perPixel.v[kG];
+    out.step.db = perPixel.v[kB];
+    out.step.dq = perPixel.v[kQ];
+    out.step.du = 0;
+    out.step.dv = 0;
     setUpHalves(t, m, l, T, M, L, edge, out);
     return true;
 }
@@ -174,12 +175,12 @@ bool setUpTextured(const Corner& t, const Corner& m, const Corner& l, SpanSetup&
     const double area = lane0(terms);
     if (!(std::fabs(area) >= 0.5)) return false;
     const Fixed perPixel = toFixed(div(terms, area));
-    out.dq = perPixel.v[kQ];
-    out.dr = perPixel.v[kR];
-    out.dg = perPixel.v[kG];
-    out.db = perPixel.v[kB];
-    out.du = perPixel.v[kU];
-    out.dv = perPixel.v[kV];
+    out.step.dq = perPixel.v[kQ];
+    out.step.dr = perPixel.v[kR];
+    out.step.dg = perPixel.v[kG];
+    out.step.db = perPixel.v[kB];
+    out.step.du = perPixel.v[kU];
+    out.step.dv = perPixel.v[kV];
     if (static_cast<uint16_t>(l.row) == static_cast<uint16_t>(t.row)) return false;
     setUpHalves(t, m, l, T, M, L, longEdgeOf(t, m, l, T, L), out);
     return true;

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "base/fixed.h"
+#include "base/pixel.h"
 #include "raster/raster.h"
 
 namespace raster {
@@ -18,7 +20,7 @@ uint32_t buildFlareRamp(uint32_t colour, uint32_t* ramp) {
     const uint32_t g = green * 255u / brightest;
     const uint32_t b = blue * 255u / brightest;
     for (uint32_t i = 0; i < 256; ++i) {
-        ramp[i] = (((i * r) >> 8) << 16) | (((i * g) >> 8) << 8) | ((i * b) >> 8);
+        ramp[i] = base::rgb((i * r) >> 8, (i * g) >> 8, (i * b) >> 8);
     }
     return brightest;
 }
@@ -28,18 +30,7 @@ namespace {
 // Offsets into the flare image wrap within its plane.
 constexpr uint32_t kFlarePlaneMask = kFlareSize * kFlareSize - 1;
 // The image's side in 8.8 texel steps.
-constexpr uint32_t kFlareSide88 = uint32_t{kFlareSize} << 8;
-
-// Per channel: old + ((255 - old) x c) >> 8, which never passes 255.
-inline uint32_t screenBlend(uint32_t old, uint32_t c) {
-    uint32_t out = 0;
-    for (int shift = 0; shift < 24; shift += 8) {
-        const uint32_t o = (old >> shift) & 0xFFu;
-        const uint32_t k = (c >> shift) & 0xFFu;
-        out |= (o + (((255u - o) * k) >> 8)) << shift;
-    }
-    return out;
-}
+constexpr uint32_t kFlareSide88 = base::fix8FromInt(kFlareSize);
 
 }  // namespace
 
@@ -52,14 +43,15 @@ void spanFlare(int32_t columns, int32_t rows, model::Cell* destination, const ui
         uint32_t offset = source;
         model::Cell* cell = destination;
         for (int32_t n = columns; n > 0; --n, ++cell) {
-            cell->colour = screenBlend(cell->colour, ramp[plane[offset & kFlarePlaneMask]]);
+            const uint32_t tint = ramp[plane[offset & kFlarePlaneMask]];
+            cell->colour = base::pixelScreen<base::kColourBytes>(cell->colour, tint);
             u += du;
-            offset += u >> 8;
-            u &= 0xFFu;
+            offset += base::fix8Whole(u);
+            u = base::fix8Fraction(u);
         }
         v += dv;
-        source += (v >> 8) * kFlareSize;
-        v &= 0xFFu;
+        source += base::fix8Whole(v) * kFlareSize;
+        v = base::fix8Fraction(v);
     }
 }
 
@@ -104,16 +96,16 @@ void drawFlare(model::View& view, const uint8_t* pixels, int32_t cx, int32_t cy,
     const uint32_t un = static_cast<uint32_t>(n);
     const uint32_t du = kFlareSide88 / un;
     const uint32_t dv = du;
-    uint32_t fu = ((static_cast<uint32_t>(left - cx) * kFlareSide88) / un) & 0xFFu;
-    uint32_t fv = ((static_cast<uint32_t>(top - cy) * kFlareSide88) / un) & 0xFFu;
+    uint32_t fu = base::fix8Fraction((static_cast<uint32_t>(left - cx) * kFlareSide88) / un);
+    uint32_t fv = base::fix8Fraction((static_cast<uint32_t>(top - cy) * kFlareSide88) / un);
     uint32_t source = 0;
     // A side cut by the view edge starts at the texel that edge falls on, not at texel 0.
     if (left < 0) {
         const double w = static_cast<double>(-left) * kFlareSize / static_cast<double>(n);
         const int64_t k = static_cast<int64_t>(w);
         columns += left;
-        fu = static_cast<uint32_t>(static_cast<int32_t>((w - static_cast<double>(k)) * 256.0)) &
-             0xFFu;
+        fu = base::fix8Fraction(static_cast<uint32_t>(static_cast<int32_t>(
+            (w - static_cast<double>(k)) * static_cast<double>(base::kFix8One))));
         source += static_cast<uint32_t>(k);
         left = 0;
     }
@@ -121,8 +113,8 @@ void drawFlare(model::View& view, const uint8_t* pixels, int32_t cx, int32_t cy,
         const double w = static_cast<double>(-top) * kFlareSize / static_cast<double>(n);
         const int64_t k = static_cast<int64_t>(w);
         rows += top;
-        fv = static_cast<uint32_t>(static_cast<int32_t>((w - static_cast<double>(k)) * 256.0)) &
-             0xFFu;
+        fv = base::fix8Fraction(static_cast<uint32_t>(static_cast<int32_t>(
+            (w - static_cast<double>(k)) * static_cast<double>(base::kFix8One))));
         source += uint32_t{kFlareSize} * static_cast<uint32_t>(k);
         top = 0;
     }

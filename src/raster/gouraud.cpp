@@ -1,4 +1,6 @@
 // Gouraud-shaded, depth-tested triangles of untextured meshes.
+#include "base/fixed.h"
+#include "base/pixel.h"
 #include "raster/fill.h"
 #include "raster/raster.h"
 
@@ -6,39 +8,42 @@ namespace raster {
 
 namespace {
 
+using base::wrapAdd;
+using base::wrapMul;
+
 // A channel's pixel byte: bits 8-15 of its 16.16 value, held at 0 and 0xFF where rounding in
 // the steps has carried the value a little below 0 or past 1.0 (see lightFraction).
 inline uint32_t channelByte(int32_t v) {
     return lightFraction(v) >> 8;
 }
 
-// Per-channel (a + b) >> 1 without carries between channels.
-inline uint32_t averageColour(uint32_t a, uint32_t b) {
-    return ((a & 0xFEFEFEu) >> 1) + ((b & 0xFEFEFEu) >> 1) + (a & b & 0x010101u);
-}
-
 template <bool kAverage>
-void spanRows(model::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y, int32_t rows,
-              int32_t dr, int32_t dg, int32_t db, int32_t dq) {
-    if (!clipSpanRows(view, left, right, y, rows)) return;
+void spanRows(model::View& view, Span& span) {
+    SpanRows& half = span.half;
+    if (!clipSpanRows(view, half)) return;
+    EdgeRecord& left = half.left;
+    EdgeRecord& right = half.right;
     const int32_t width = view.width;
-    const uint32_t depthStep = static_cast<uint32_t>(dq);
-    model::Cell* row = view.rows[y];
-    for (; rows > 0; --rows, row += width) {
-        SpanColumns span;
-        if (spanColumns(left.x, right.x, width, span)) {
-            const uint32_t skip = span.skip;
+    const int32_t dr = span.step.dr;
+    const int32_t dg = span.step.dg;
+    const int32_t db = span.step.db;
+    const uint32_t depthStep = static_cast<uint32_t>(span.step.dq);
+    model::Cell* row = view.rows[half.y];
+    for (int32_t rows = half.rows; rows > 0; --rows, row += width) {
+        SpanColumns columns;
+        if (spanColumns(left.x, right.x, width, columns)) {
+            const uint32_t skip = columns.skip;
             int32_t r = wrapAdd(left.r, wrapMul(dr, skip));
             int32_t g = wrapAdd(left.g, wrapMul(dg, skip));
             int32_t b = wrapAdd(left.b, wrapMul(db, skip));
             uint32_t q = static_cast<uint32_t>(left.q) + depthStep * skip;
-            model::Cell* cell = row + span.x0;
-            model::Cell* const end = row + span.x1;
+            model::Cell* cell = row + columns.x0;
+            model::Cell* const end = row + columns.x1;
             for (; cell != end; ++cell, r = wrapAdd(r, dr), g = wrapAdd(g, dg), b = wrapAdd(b, db),
                                         q += depthStep) {
                 if (q < cell->depth) continue;  // nearer pixels win; ties go to the later one
-                uint32_t c = (channelByte(r) << 16) | (channelByte(g) << 8) | channelByte(b);
-                if (kAverage) c = averageColour(c, cell->colour);
+                uint32_t c = base::rgb(channelByte(r), channelByte(g), channelByte(b));
+                if (kAverage) c = base::pixelAverage<base::kColourBytes>(c, cell->colour);
                 cell->depth = q;
                 cell->colour = c;
             }
@@ -51,7 +56,6 @@ void spanRows(model::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y,
         left.q = wrapAdd(left.q, left.dq);
     }
 }
-
 Corner gouraudCorner(const model::Vertex& v, const model::Material* material) {
     float r = v.light.x;
     float g = v.light.y;
@@ -69,7 +73,7 @@ Corner gouraudCorner(const model::Vertex& v, const model::Material* material) {
     c.a[kR] = clampChannel(r);
     c.a[kG] = clampChannel(g);
     c.a[kB] = clampChannel(b);
-    c.a[kQ] = 32767.0f / v.camera.z;
+    c.a[kQ] = base::depthAt(v.camera.z);
     c.a[kAttributes] = 0.0;
     c.row = v.pixelY;
     return c;
@@ -77,14 +81,12 @@ Corner gouraudCorner(const model::Vertex& v, const model::Material* material) {
 
 }  // namespace
 
-void spanGouraud(model::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y, int32_t rows,
-                 int32_t dr, int32_t dg, int32_t db, int32_t dq) {
-    spanRows<false>(view, left, right, y, rows, dr, dg, db, dq);
+void spanGouraud(model::View& view, Span& span) {
+    spanRows<false>(view, span);
 }
 
-void spanGouraudAverage(model::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y,
-                        int32_t rows, int32_t dr, int32_t dg, int32_t db, int32_t dq) {
-    spanRows<true>(view, left, right, y, rows, dr, dg, db, dq);
+void spanGouraudAverage(model::View& view, Span& span) {
+    spanRows<true>(view, span);
 }
 
 void fillGouraudTriangle(model::View& view, model::Vertex& a, model::Vertex& b, model::Vertex& c,
@@ -101,13 +103,11 @@ void fillGouraudTriangle(model::View& view, model::Vertex& a, model::Vertex& b, 
 
     const bool average = material != nullptr && material->transparency == 50;
     for (int h = 0; h < setup.halfCount; ++h) {
-        SpanSetup::Half& half = setup.halves[h];
+        Span span = spanOf(setup, h);
         if (average) {
-            spanGouraudAverage(view, half.left, half.right, half.y, half.rows, setup.dr, setup.dg,
-                               setup.db, setup.dq);
+            spanGouraudAverage(view, span);
         } else {
-            spanGouraud(view, half.left, half.right, half.y, half.rows, setup.dr, setup.dg,
-                        setup.db, setup.dq);
+            spanGouraud(view, span);
         }
     }
 }

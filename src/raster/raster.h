@@ -9,9 +9,6 @@
 
 namespace raster {
 
-// Float to signed 16.16: trunc(v * 65536) for -32768 < v < 32768, otherwise 0x7FFF0000.
-int32_t fix16(float v);
-
 void buildRenderList(model::Scene& scene, const model::View& view);
 // flare: the intensity plane the light points' flares are drawn from (kFlareSize x kFlareSize
 // bytes, flare.h), or nullptr for no flares.

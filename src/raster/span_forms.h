@@ -10,27 +10,15 @@
 namespace raster {
 
 namespace scalar {
-void spanTextured(model::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y, int32_t rows,
-                  int32_t dr, int32_t dg, int32_t db, int32_t du, int32_t dv, int32_t dq,
-                  const uint8_t* texels, const uint32_t* palette);
-void spanTexturedAdd(model::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y,
-                     int32_t rows, int32_t dr, int32_t dg, int32_t db, int32_t du, int32_t dv,
-                     int32_t dq, const uint8_t* texels, const uint32_t* palette);
-void spanTexturedKeyed(model::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y,
-                       int32_t rows, int32_t dr, int32_t dg, int32_t db, int32_t du, int32_t dv,
-                       int32_t dq, const uint8_t* texels, const uint32_t* palette);
+void spanTextured(model::View& view, Span& span);
+void spanTexturedAdd(model::View& view, Span& span);
+void spanTexturedKeyed(model::View& view, Span& span);
 }  // namespace scalar
 
 namespace avx2 {
-void spanTextured(model::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y, int32_t rows,
-                  int32_t dr, int32_t dg, int32_t db, int32_t du, int32_t dv, int32_t dq,
-                  const uint8_t* texels, const uint32_t* palette);
-void spanTexturedAdd(model::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y,
-                     int32_t rows, int32_t dr, int32_t dg, int32_t db, int32_t du, int32_t dv,
-                     int32_t dq, const uint8_t* texels, const uint32_t* palette);
-void spanTexturedKeyed(model::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y,
-                       int32_t rows, int32_t dr, int32_t dg, int32_t db, int32_t du, int32_t dv,
-                       int32_t dq, const uint8_t* texels, const uint32_t* palette);
+void spanTextured(model::View& view, Span& span);
+void spanTexturedAdd(model::View& view, Span& span);
+void spanTexturedKeyed(model::View& view, Span& span);
 }  // namespace avx2
 
 }  // namespace raster

@@ -1,6 +1,8 @@
 // Affinely mapped, light-modulated triangles of textured meshes: opaque, added or colour-keyed.
 #include <algorithm>
 
+#include "base/fixed.h"
+#include "base/pixel.h"
 #include "raster/fill.h"
 #include "raster/raster.h"
 #include "raster/span_forms.h"
@@ -13,54 +15,50 @@ namespace {
 
 enum class TexelOp { kReplace, kAdd, kKeyed };
 
-// Per-channel min(255, a + b).
-inline uint32_t addSaturate(uint32_t a, uint32_t b) {
-    uint32_t out = 0;
-    for (int shift = 0; shift < 24; shift += 8) {
-        uint32_t sum = ((a >> shift) & 0xFFu) + ((b >> shift) & 0xFFu);
-        if (sum > 0xFFu) sum = 0xFFu;
-        out |= sum << shift;
-    }
-    return out;
-}
+using base::wrapAdd;
 
 template <TexelOp kOp>
-void spanRows(model::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y, int32_t rows,
-              int32_t dr, int32_t dg, int32_t db, int32_t du, int32_t dv, int32_t dq,
-              const uint8_t* texels, const uint32_t* palette) {
-    if (!clipSpanRows(view, left, right, y, rows)) return;
+void spanRows(model::View& view, Span& span) {
+    SpanRows& half = span.half;
+    if (!clipSpanRows(view, half)) return;
+    // The records in locals (the cells written below cannot alias them).
+    EdgeRecord left = half.left;
+    EdgeRecord right = half.right;
     const int32_t width = view.width;
-    // Texel coordinates are 8.16 inside 32-bit words: the column is bits 16-23, and the bits
-    // above it only ever hold carries that the mask drops, which is the wrap at 256.
-    const uint32_t uStep = static_cast<uint32_t>(du);
-    const uint32_t vStep = static_cast<uint32_t>(dv);
-    const uint32_t rStep = static_cast<uint32_t>(dr);
-    const uint32_t gStep = static_cast<uint32_t>(dg);
-    const uint32_t bStep = static_cast<uint32_t>(db);
-    const uint32_t qStep = static_cast<uint32_t>(dq);
-    model::Cell* row = view.rows[y];
-    for (; rows > 0; --rows, row += width) {
-        SpanColumns span;
-        if (spanColumns(left.x, right.x, width, span)) {
-            const uint32_t skip = span.skip;
+    const uint8_t* const texels = span.texels;
+    const uint32_t* const palette = span.palette;
+    // The texel coordinates are 8.16 (base::texelIndex); all steps run unsigned, wrapping.
+    const uint32_t uStep = static_cast<uint32_t>(span.step.du);
+    const uint32_t vStep = static_cast<uint32_t>(span.step.dv);
+    const uint32_t rStep = static_cast<uint32_t>(span.step.dr);
+    const uint32_t gStep = static_cast<uint32_t>(span.step.dg);
+    const uint32_t bStep = static_cast<uint32_t>(span.step.db);
+    const uint32_t qStep = static_cast<uint32_t>(span.step.dq);
+    model::Cell* row = view.rows[half.y];
+    for (int32_t rows = half.rows; rows > 0; --rows, row += width) {
+        SpanColumns columns;
+        if (spanColumns(left.x, right.x, width, columns)) {
+            const uint32_t skip = columns.skip;
             uint32_t u = static_cast<uint32_t>(left.u) + uStep * skip;
             uint32_t v = static_cast<uint32_t>(left.v) + vStep * skip;
             uint32_t r = static_cast<uint32_t>(left.r) + rStep * skip;
             uint32_t g = static_cast<uint32_t>(left.g) + gStep * skip;
             uint32_t b = static_cast<uint32_t>(left.b) + bStep * skip;
             uint32_t q = static_cast<uint32_t>(left.q) + qStep * skip;
-            model::Cell* cell = row + span.x0;
-            model::Cell* const end = row + span.x1;
+            model::Cell* cell = row + columns.x0;
+            model::Cell* const end = row + columns.x1;
             for (; cell != end;
                  ++cell, u += uStep, v += vStep, r += rStep, g += gStep, b += bStep, q += qStep) {
                 // The keyed fill ignores depth; the others skip a hidden pixel before any
                 // texture work.
                 if (kOp != TexelOp::kKeyed && q < cell->depth) continue;
-                const uint32_t texel = texels[((v >> 8) & 0xFF00u) | ((u >> 16) & 0xFFu)];
+                const uint32_t texel = texels[base::texelIndex(u, v)];
                 if (kOp == TexelOp::kKeyed && texel == 0) continue;
                 uint32_t c = modulate(palette[texel], static_cast<int32_t>(r),
                                       static_cast<int32_t>(g), static_cast<int32_t>(b));
-                if (kOp == TexelOp::kAdd) c = addSaturate(cell->colour, c);
+                if (kOp == TexelOp::kAdd) {
+                    c = base::pixelAddSaturated<base::kColourBytes>(cell->colour, c);
+                }
                 if (kOp != TexelOp::kKeyed) cell->depth = q;
                 cell->colour = c;
             }
@@ -74,27 +72,22 @@ void spanRows(model::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y,
         left.b = wrapAdd(left.b, left.db);
         left.q = wrapAdd(left.q, left.dq);
     }
+    half.left = left;
+    half.right = right;
 }
 
 }  // namespace
 
-void spanTextured(model::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y, int32_t rows,
-                  int32_t dr, int32_t dg, int32_t db, int32_t du, int32_t dv, int32_t dq,
-                  const uint8_t* texels, const uint32_t* palette) {
-    spanRows<TexelOp::kReplace>(view, left, right, y, rows, dr, dg, db, du, dv, dq, texels,
-                                palette);
+void spanTextured(model::View& view, Span& span) {
+    spanRows<TexelOp::kReplace>(view, span);
 }
 
-void spanTexturedAdd(model::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y,
-                     int32_t rows, int32_t dr, int32_t dg, int32_t db, int32_t du, int32_t dv,
-                     int32_t dq, const uint8_t* texels, const uint32_t* palette) {
-    spanRows<TexelOp::kAdd>(view, left, right, y, rows, dr, dg, db, du, dv, dq, texels, palette);
+void spanTexturedAdd(model::View& view, Span& span) {
+    spanRows<TexelOp::kAdd>(view, span);
 }
 
-void spanTexturedKeyed(model::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y,
-                       int32_t rows, int32_t dr, int32_t dg, int32_t db, int32_t du, int32_t dv,
-                       int32_t dq, const uint8_t* texels, const uint32_t* palette) {
-    spanRows<TexelOp::kKeyed>(view, left, right, y, rows, dr, dg, db, du, dv, dq, texels, palette);
+void spanTexturedKeyed(model::View& view, Span& span) {
+    spanRows<TexelOp::kKeyed>(view, span);
 }
 
 }  // namespace scalar
@@ -110,15 +103,13 @@ Corner texturedCorner(const model::Vertex& v, const model::Material& material) {
     c.a[kR] = clampChannel(v.light.x);
     c.a[kG] = clampChannel(v.light.y);
     c.a[kB] = clampChannel(v.light.z);
-    c.a[kQ] = 32767.0f / v.camera.z;
+    c.a[kQ] = base::depthAt(v.camera.z);
     c.a[kAttributes] = 0.0;
     c.row = v.pixelY;
     return c;
 }
 
-using SpanTextured = void (*)(model::View&, EdgeRecord&, EdgeRecord&, int32_t, int32_t, int32_t,
-                              int32_t, int32_t, int32_t, int32_t, int32_t, const uint8_t*,
-                              const uint32_t*);
+using SpanTextured = void (*)(model::View&, Span&);
 
 // The three pixel operations in the form this processor runs best.
 struct TexturedForms {
@@ -144,7 +135,7 @@ uint32_t colourWord(const model::Colour& colour) {
         if (value >= 1.0f) return 255;
         return static_cast<uint32_t>(value * 255.0f + 0.5f);
     };
-    return channel(colour.r) << 16 | channel(colour.g) << 8 | channel(colour.b);
+    return base::rgb(channel(colour.r), channel(colour.g), channel(colour.b));
 }
 
 const TexturedForms& texturedForms() {
@@ -159,22 +150,16 @@ const TexturedForms& texturedForms() {
 
 }  // namespace
 
-void spanTextured(model::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y, int32_t rows,
-                  int32_t dr, int32_t dg, int32_t db, int32_t du, int32_t dv, int32_t dq,
-                  const uint8_t* texels, const uint32_t* palette) {
-    texturedForms().replace(view, left, right, y, rows, dr, dg, db, du, dv, dq, texels, palette);
+void spanTextured(model::View& view, Span& span) {
+    texturedForms().replace(view, span);
 }
 
-void spanTexturedAdd(model::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y,
-                     int32_t rows, int32_t dr, int32_t dg, int32_t db, int32_t du, int32_t dv,
-                     int32_t dq, const uint8_t* texels, const uint32_t* palette) {
-    texturedForms().add(view, left, right, y, rows, dr, dg, db, du, dv, dq, texels, palette);
+void spanTexturedAdd(model::View& view, Span& span) {
+    texturedForms().add(view, span);
 }
 
-void spanTexturedKeyed(model::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y,
-                       int32_t rows, int32_t dr, int32_t dg, int32_t db, int32_t du, int32_t dv,
-                       int32_t dq, const uint8_t* texels, const uint32_t* palette) {
-    texturedForms().keyed(view, left, right, y, rows, dr, dg, db, du, dv, dq, texels, palette);
+void spanTexturedKeyed(model::View& view, Span& span) {
+    texturedForms().keyed(view, span);
 }
 
 void fillTexturedTriangle(model::View& view, model::Vertex& a, model::Vertex& b, model::Vertex& c,
@@ -185,16 +170,16 @@ void fillTexturedTriangle(model::View& view, model::Vertex& a, model::Vertex& b,
     orderByRow(a, b, c, top, middle, bottom);
 
     const TexturedForms& forms = texturedForms();
-    SpanTextured span;
+    SpanTextured draw;
     switch (material.transparency) {
         case 0:
-            span = forms.replace;
+            draw = forms.replace;
             break;
         case 50:
-            span = forms.add;
+            draw = forms.add;
             break;
         case 100:
-            span = forms.keyed;
+            draw = forms.keyed;
             break;
         default:
             return;  // not a fill mode: the face is invisible
@@ -218,9 +203,8 @@ void fillTexturedTriangle(model::View& view, model::Vertex& a, model::Vertex& b,
         palette = plainPalette;
     }
     for (int h = 0; h < setup.halfCount; ++h) {
-        SpanSetup::Half& half = setup.halves[h];
-        span(view, half.left, half.right, half.y, half.rows, setup.dr, setup.dg, setup.db, setup.du,
-             setup.dv, setup.dq, texels, palette);
+        Span span = spanOf(setup, h, texels, palette);
+        draw(view, span);
     }
 }
 

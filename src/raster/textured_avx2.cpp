@@ -10,9 +10,13 @@
 #if defined(LOCKSTEP_HAVE_AVX2)
 #include <immintrin.h>
 
+#include "base/fixed.h"
+
 namespace raster::avx2 {
 
 namespace {
+
+using base::wrapAdd;
 
 enum class TexelOp { kReplace, kAdd, kKeyed };
 
@@ -42,7 +46,7 @@ LOCKSTEP_AVX2 inline __m256i splat(uint32_t v) {
 LOCKSTEP_AVX2 inline __m256i modulateLanes(__m256i colour, __m256i r, __m256i g, __m256i b) {
     // Held within 0 .. 0xFFFF as lightFraction holds the scalar form's.
     const __m256i zero = _mm256_setzero_si256();
-    const __m256i full = _mm256_set1_epi32(0xFFFF);
+    const __m256i full = _mm256_set1_epi32(base::kFix16FractionMask);
     r = _mm256_min_epi32(_mm256_max_epi32(r, zero), full);
     g = _mm256_min_epi32(_mm256_max_epi32(g, zero), full);
     b = _mm256_min_epi32(_mm256_max_epi32(b, zero), full);
@@ -138,16 +142,19 @@ LOCKSTEP_AVX2 inline void drawGroup(model::Cell* a, model::Cell* b, __m256i inSp
     // The texel's byte, from the aligned word that holds it (never past the plane's last
     // byte): the word's offset, row and column with the column's two low bits dropped, and the
     // byte's place in it, those two bits times eight.
-    const __m256i wordAt =
-        _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(at.v, 8), _mm256_set1_epi32(0xFF00)),
-                        _mm256_and_si256(_mm256_srli_epi32(at.u, 16), _mm256_set1_epi32(0xFC)));
+    constexpr int kRowShift = base::kTexelShift - base::kTextureRowShift;
+    constexpr uint32_t kRowMask = base::kTexelMask << base::kTextureRowShift;
+    constexpr uint32_t kWordColumnMask = base::kTexelMask & ~3u;
+    const __m256i wordAt = _mm256_or_si256(
+        _mm256_and_si256(_mm256_srli_epi32(at.v, kRowShift), splat(kRowMask)),
+        _mm256_and_si256(_mm256_srli_epi32(at.u, base::kTexelShift), splat(kWordColumnMask)));
     const __m256i byteShift =
-        _mm256_and_si256(_mm256_srli_epi32(at.u, 13), _mm256_set1_epi32(0x18));
+        _mm256_and_si256(_mm256_srli_epi32(at.u, base::kTexelShift - 3), splat(3u << 3));
     // Gathers without a mask: every lane's index lies in the plane or the palette, and a
     // masked gather is much slower than a plain one on some processors.
     const __m256i word = _mm256_i32gather_epi32(texelWords, wordAt, 1);
     const __m256i texel =
-        _mm256_and_si256(_mm256_srlv_epi32(word, byteShift), _mm256_set1_epi32(0xFF));
+        _mm256_and_si256(_mm256_srlv_epi32(word, byteShift), splat(base::kTexelMask));
     if constexpr (kOp == TexelOp::kKeyed) {
         // Texel 0 is the key: those pixels keep their cell. The keyed pictures are mostly
         // holes, in wide patches: half their groups have no drawn lane and end here, before
@@ -163,6 +170,7 @@ LOCKSTEP_AVX2 inline void drawGroup(model::Cell* a, model::Cell* b, __m256i inSp
         // q >= depth, unsigned: nearer pixels win, ties go to the later one.
         const __m256i nearer = _mm256_cmpeq_epi32(_mm256_max_epu32(at.q, old.depth), at.q);
         const __m256i draw = _mm256_and_si256(nearer, inSpan);
+        // base::pixelAddSaturated over the colour bytes; the top byte is left 0.
         if constexpr (kOp == TexelOp::kAdd) {
             lit =
                 _mm256_and_si256(_mm256_adds_epu8(old.colour, lit), _mm256_set1_epi32(0x00FFFFFF));
@@ -172,24 +180,23 @@ LOCKSTEP_AVX2 inline void drawGroup(model::Cell* a, model::Cell* b, __m256i inSp
 }
 
 template <TexelOp kOp>
-LOCKSTEP_AVX2 void spanRows(model::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y,
-                            int32_t rows, int32_t dr, int32_t dg, int32_t db, int32_t du,
-                            int32_t dv, int32_t dq, const uint8_t* texels,
-                            const uint32_t* palette) {
-    if (!clipSpanRows(view, left, right, y, rows)) return;
+LOCKSTEP_AVX2 void spanRows(model::View& view, Span& whole) {
+    SpanRows& half = whole.half;
+    if (!clipSpanRows(view, half)) return;
     const int32_t width = view.width;
-    const uint32_t uStep = static_cast<uint32_t>(du);
-    const uint32_t vStep = static_cast<uint32_t>(dv);
-    const uint32_t rStep = static_cast<uint32_t>(dr);
-    const uint32_t gStep = static_cast<uint32_t>(dg);
-    const uint32_t bStep = static_cast<uint32_t>(db);
-    const uint32_t qStep = static_cast<uint32_t>(dq);
-    const auto* texelWords = reinterpret_cast<const int*>(texels);
-    const auto* paletteWords = reinterpret_cast<const int*>(palette);
+    const int32_t rows = half.rows;
+    const uint32_t uStep = static_cast<uint32_t>(whole.step.du);
+    const uint32_t vStep = static_cast<uint32_t>(whole.step.dv);
+    const uint32_t rStep = static_cast<uint32_t>(whole.step.dr);
+    const uint32_t gStep = static_cast<uint32_t>(whole.step.dg);
+    const uint32_t bStep = static_cast<uint32_t>(whole.step.db);
+    const uint32_t qStep = static_cast<uint32_t>(whole.step.dq);
+    const auto* texelWords = reinterpret_cast<const int*>(whole.texels);
+    const auto* paletteWords = reinterpret_cast<const int*>(whole.palette);
 
     // The records in locals (the cells written below cannot alias them).
-    EdgeRecord l = left;
-    EdgeRecord rEdge = right;
+    EdgeRecord l = half.left;
+    EdgeRecord rEdge = half.right;
     // Each lane's offset from a span's first pixel, and the advance of eight pixels.
     const Lanes offsets = {laneSteps(uStep), laneSteps(vStep), laneSteps(rStep),
                            laneSteps(gStep), laneSteps(bStep), laneSteps(qStep)};
@@ -215,7 +222,7 @@ LOCKSTEP_AVX2 void spanRows(model::View& view, EdgeRecord& left, EdgeRecord& rig
                   _mm256_add_epi32(splat(static_cast<uint32_t>(l.b)), offsets.b),
                   _mm256_add_epi32(splat(static_cast<uint32_t>(l.q)), offsets.q)};
 
-    model::Cell* row = view.rows[y];
+    model::Cell* row = view.rows[half.y];
     for (int32_t done = 0; done < rows;) {
         SpanColumns span;
         const int32_t count = spanColumns(l.x, rEdge.x, width, span) ? span.x1 - span.x0 : 0;
@@ -282,29 +289,22 @@ LOCKSTEP_AVX2 void spanRows(model::View& view, EdgeRecord& left, EdgeRecord& rig
     }
     // The records leave as the scalar form leaves them, every row stepped.
     stepEdgeValues(l, static_cast<uint32_t>(rows));
-    left = l;
-    right = rEdge;
+    half.left = l;
+    half.right = rEdge;
 }
 
 }  // namespace
 
-void spanTextured(model::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y, int32_t rows,
-                  int32_t dr, int32_t dg, int32_t db, int32_t du, int32_t dv, int32_t dq,
-                  const uint8_t* texels, const uint32_t* palette) {
-    spanRows<TexelOp::kReplace>(view, left, right, y, rows, dr, dg, db, du, dv, dq, texels,
-                                palette);
+void spanTextured(model::View& view, Span& span) {
+    spanRows<TexelOp::kReplace>(view, span);
 }
 
-void spanTexturedAdd(model::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y,
-                     int32_t rows, int32_t dr, int32_t dg, int32_t db, int32_t du, int32_t dv,
-                     int32_t dq, const uint8_t* texels, const uint32_t* palette) {
-    spanRows<TexelOp::kAdd>(view, left, right, y, rows, dr, dg, db, du, dv, dq, texels, palette);
+void spanTexturedAdd(model::View& view, Span& span) {
+    spanRows<TexelOp::kAdd>(view, span);
 }
 
-void spanTexturedKeyed(model::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y,
-                       int32_t rows, int32_t dr, int32_t dg, int32_t db, int32_t du, int32_t dv,
-                       int32_t dq, const uint8_t* texels, const uint32_t* palette) {
-    spanRows<TexelOp::kKeyed>(view, left, right, y, rows, dr, dg, db, du, dv, dq, texels, palette);
+void spanTexturedKeyed(model::View& view, Span& span) {
+    spanRows<TexelOp::kKeyed>(view, span);
 }
 
 }  // namespace raster::avx2
@@ -313,20 +313,14 @@ void spanTexturedKeyed(model::View& view, EdgeRecord& left, EdgeRecord& right, i
 
 // Without AVX2 the forms are never chosen; they fall back to the scalar ones.
 namespace raster::avx2 {
-void spanTextured(model::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y, int32_t rows,
-                  int32_t dr, int32_t dg, int32_t db, int32_t du, int32_t dv, int32_t dq,
-                  const uint8_t* texels, const uint32_t* palette) {
-    scalar::spanTextured(view, left, right, y, rows, dr, dg, db, du, dv, dq, texels, palette);
+void spanTextured(model::View& view, Span& span) {
+    scalar::spanTextured(view, span);
 }
-void spanTexturedAdd(model::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y,
-                     int32_t rows, int32_t dr, int32_t dg, int32_t db, int32_t du, int32_t dv,
-                     int32_t dq, const uint8_t* texels, const uint32_t* palette) {
-    scalar::spanTexturedAdd(view, left, right, y, rows, dr, dg, db, du, dv, dq, texels, palette);
+void spanTexturedAdd(model::View& view, Span& span) {
+    scalar::spanTexturedAdd(view, span);
 }
-void spanTexturedKeyed(model::View& view, EdgeRecord& left, EdgeRecord& right, int32_t y,
-                       int32_t rows, int32_t dr, int32_t dg, int32_t db, int32_t du, int32_t dv,
-                       int32_t dq, const uint8_t* texels, const uint32_t* palette) {
-    scalar::spanTexturedKeyed(view, left, right, y, rows, dr, dg, db, du, dv, dq, texels, palette);
+void spanTexturedKeyed(model::View& view, Span& span) {
+    scalar::spanTexturedKeyed(view, span);
 }
 }  // namespace raster::avx2
 

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "base/fixed.h"
 #include "engine/camera.h"
 #include "raster/drawpass.h"
 #include "raster/fill.h"
@@ -231,7 +232,7 @@ TEST(DrawScene, CutsAFaceAtTheNearPlane) {
     for (const model::Cell& cell : s.view.cells) {
         if (cell.depth == 0) continue;
         ++drawn;
-        ASSERT_LE(cell.depth, raster::depthValue(1.0f));
+        ASSERT_LE(cell.depth, base::depthValue(1.0f));
     }
     EXPECT_GT(drawn, 1000);
     EXPECT_EQ(s.view.at(160, 100).depth, 0u) << "above the horizon of the floor";
@@ -306,7 +307,7 @@ TEST(DrawScene, InterleavesFlaresWithHalfTransparentFacesByDepth) {
     rastertest::TestView expected(320, 240);
     expected.fill(0, 0x007F00u);
     raster::drawFlare(*expected.view, flareImage, 160, 120, static_cast<float>(24.0 / 40.0),
-                      0x7F7F7Fu, raster::depthValue(40));
+                      0x7F7F7Fu, base::depthValue(40));
     EXPECT_EQ(behind.view.at(165, 118).colour, expected.at(165, 118).colour);
 }
 

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/fixed.h"
 #include "raster/fill.h"
 #include "raster/raster.h"
 #include "raster/view_fixture.h"
@@ -17,34 +18,6 @@ using model::Vertex;
 using rastertest::screenVertex;
 using rastertest::TestRandom;
 using rastertest::TestView;
-
-TEST(Fix16, TruncatesTowardZeroAndMapsOutOfRangeToOneConstant) {
-    struct Case {
-        float v;
-        int32_t want;
-        const char* why;
-    };
-    const Case cases[] = {
-        {1.0f, 0x10000, "one"},
-        {-1.5f, -0x18000, "negative values keep their sign"},
-        {0.9999f, 0xFFF9, "the full-channel clamp"},
-        {0.00001f, 0, "below one unit truncates to 0"},
-        {-0.00001f, 0, "truncation is toward zero on the negative side too"},
-        {32767.99f, 0x7FFFFD80, "just inside the upper limit"},
-        {-32767.5f, -0x7FFF8000, "just inside the lower limit"},
-        {32768.0f, 0x7FFF0000, "the upper limit itself is out of range"},
-        {-32768.0f, 0x7FFF0000, "the lower limit maps to the same positive constant"},
-        {std::numeric_limits<float>::infinity(), 0x7FFF0000, "infinity"},
-        {std::numeric_limits<float>::quiet_NaN(), 0x7FFF0000, "NaN"},
-    };
-    for (const Case& c : cases) EXPECT_EQ(raster::fix16(c.v), c.want) << c.why;
-}
-
-TEST(DepthValue, GrowsTowardTheCameraAndSpansTheDepthRange) {
-    EXPECT_EQ(raster::depthValue(1.0f), 0x7FFF0000u);
-    EXPECT_EQ(raster::depthValue(2048.0f), 32767u * 32u);
-    EXPECT_GT(raster::depthValue(10.0f), raster::depthValue(10.5f));
-}
 
 // The cells a fill drew into, as (column, row) pairs.
 std::set<std::pair<int, int>> drawn(TestView& v) {
@@ -130,7 +103,7 @@ TEST(GouraudFill, NearerOrEqualDepthWinsAndEmptyCellsAlwaysTakeAPixel) {
 
     fillBlock(v, 2048.0f, {1, 1, 1}, &red);
     EXPECT_EQ(v.at(10, 10).colour, 0xFF0000u) << "the farthest depth still beats an empty cell";
-    EXPECT_EQ(v.at(10, 10).depth, raster::depthValue(2048.0f));
+    EXPECT_EQ(v.at(10, 10).depth, base::depthValue(2048.0f));
 
     fillBlock(v, 2048.0f, {1, 1, 1}, &green);
     EXPECT_EQ(v.at(10, 10).colour, 0x00FF00u) << "a tie goes to the later pixel";
@@ -138,7 +111,7 @@ TEST(GouraudFill, NearerOrEqualDepthWinsAndEmptyCellsAlwaysTakeAPixel) {
     EXPECT_EQ(v.at(10, 10).colour, 0x00FF00u) << "a farther pixel is hidden";
     fillBlock(v, 10.0f, {1, 1, 1}, &blue);
     EXPECT_EQ(v.at(10, 10).colour, 0x0000FFu) << "a nearer pixel replaces it";
-    EXPECT_EQ(v.at(10, 10).depth, raster::depthValue(10.0f));
+    EXPECT_EQ(v.at(10, 10).depth, base::depthValue(10.0f));
 }
 
 TEST(GouraudFill, ClampsCornerColoursBeforeStepping) {
@@ -212,7 +185,7 @@ TEST(GouraudFill, HalfTransparentMaterialAveragesWithTheCell) {
         material.transparency = 50;
         fillBlock(v, 10.0f, {1, 1, 1}, &material);
         EXPECT_EQ(v.at(10, 10).colour, c.want) << c.why;
-        EXPECT_EQ(v.at(10, 10).depth, raster::depthValue(10.0f)) << c.why;
+        EXPECT_EQ(v.at(10, 10).depth, base::depthValue(10.0f)) << c.why;
         EXPECT_EQ(v.at(30, 30).colour, c.cell) << "outside the triangle";
     }
 }
@@ -220,8 +193,10 @@ TEST(GouraudFill, HalfTransparentMaterialAveragesWithTheCell) {
 TEST(SpanGouraud, ChannelsHoldAtTheEndsOfTheirRangeAndHiddenPixelsStillStep) {
     TestView v(8, 2);
     v.at(1, 0).depth = 0x200;  // nearer than the span: hidden
-    raster::EdgeRecord left{};
-    raster::EdgeRecord right{};
+    raster::Span span{};
+    span.half.rows = 2;
+    raster::EdgeRecord& left = span.half.left;
+    raster::EdgeRecord& right = span.half.right;
     left.x = 0;
     left.dx = 0x10000;
     right.x = 4 << 16;
@@ -231,7 +206,9 @@ TEST(SpanGouraud, ChannelsHoldAtTheEndsOfTheirRangeAndHiddenPixelsStillStep) {
     left.r = 0x0010;  // falling: below 0 from its first step on
     left.q = 0x100;
     left.dq = 1;
-    raster::spanGouraud(*v.view, left, right, 0, 2, -0x20, 0, 0x40, 0);
+    span.step.dr = -0x20;
+    span.step.db = 0x40;
+    raster::spanGouraud(*v.view, span);
     EXPECT_EQ(v.at(0, 0).colour, 0x0080FFu);
     EXPECT_EQ(v.at(1, 0).colour, 0u) << "hidden";
     EXPECT_EQ(v.at(2, 0).colour, 0x0080FFu) << "held at full and at 0, not wrapped round";
@@ -250,15 +227,19 @@ TEST(SpanTextured, LightHeldAtTheEndsOfItsRangeAlongASpan) {
     uint32_t palette[256] = {};
     palette[1] = 0xFFFFFFu;
     TestView v(16, 1);  // wide enough for the eight-cell form too
-    raster::EdgeRecord left{};
-    raster::EdgeRecord right{};
-    right.x = 12 << 16;
+    raster::Span span{};
+    span.half.rows = 1;
+    span.half.right.x = 12 << 16;
+    raster::EdgeRecord& left = span.half.left;
     left.b = 0xFFC0;
     left.g = 0x8000;
     left.r = 0x0010;
     left.q = 0x100;
-    raster::spanTextured(*v.view, left, right, 0, 1, -0x20, 0, 0x40, 0, 0, 0, texels.data(),
-                         palette);
+    span.step.dr = -0x20;
+    span.step.db = 0x40;
+    span.texels = texels.data();
+    span.palette = palette;
+    raster::spanTextured(*v.view, span);
     // Full light gives C - 1 (254), half gives 127, none gives 0.
     for (int x = 0; x < 12; ++x) EXPECT_EQ(v.at(x, 0).colour, 0x007FFEu) << x;
 }

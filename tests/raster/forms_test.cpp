@@ -9,6 +9,7 @@
 #include <limits>
 #include <vector>
 
+#include "base/fixed.h"
 #include "base/vector_forms.h"
 #include "engine/lighting.h"
 #include "model/scene.h"
@@ -141,7 +142,7 @@ raster::Corner randomCorner(TestRandom& random) {
     for (int i : {raster::kR, raster::kG, raster::kB}) c.a[i] = random.uniform(0, 0.9999f);
     c.a[raster::kQ] = 32767.0f / random.uniform(1, 2048);
     if (random.next() % 64 == 0) c.a[random.next() % raster::kAttributes] = NAN;
-    c.row = raster::ceil16(raster::fix16(static_cast<float>(c.y)));
+    c.row = base::fix16Ceil(base::fix16FromFloat(static_cast<float>(c.y)));
     return c;
 }
 
@@ -156,12 +157,12 @@ void expectSameSetup(bool drawsA, const raster::SpanSetup& a, bool drawsB,
                      const raster::SpanSetup& b, const char* what, int round) {
     ASSERT_EQ(drawsA, drawsB) << what << " round " << round;
     if (!drawsA) return;
-    EXPECT_EQ(a.dr, b.dr);
-    EXPECT_EQ(a.dg, b.dg);
-    EXPECT_EQ(a.db, b.db);
-    EXPECT_EQ(a.dq, b.dq);
-    EXPECT_EQ(a.du, b.du);
-    EXPECT_EQ(a.dv, b.dv);
+    EXPECT_EQ(a.step.dr, b.step.dr);
+    EXPECT_EQ(a.step.dg, b.step.dg);
+    EXPECT_EQ(a.step.db, b.step.db);
+    EXPECT_EQ(a.step.dq, b.step.dq);
+    EXPECT_EQ(a.step.du, b.step.du);
+    EXPECT_EQ(a.step.dv, b.step.dv);
     ASSERT_EQ(a.halfCount, b.halfCount) << what << " round " << round;
     for (int h = 0; h < a.halfCount; ++h) {
         EXPECT_EQ(a.halves[h].y, b.halves[h].y);
@@ -205,9 +206,7 @@ struct SpanCase {
     std::vector<model::Cell> cells;  // the cells before the spans
 };
 
-using SpanRoutine = void (*)(model::View&, raster::EdgeRecord&, raster::EdgeRecord&, int32_t,
-                             int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
-                             const uint8_t*, const uint32_t*);
+using SpanRoutine = void (*)(model::View&, raster::Span&);
 
 // A random texture, palette and cell contents, and the three pixel operations in both forms.
 struct SpanBench {
@@ -246,12 +245,11 @@ struct SpanBench {
         int compared = 0;
         for (const Routine& routine : routines) {
             for (int h = 0; h < setup.halfCount; ++h) {
-                raster::SpanSetup::Half p = setup.halves[h], w = setup.halves[h];
-                routine.plain(*plain.view, p.left, p.right, p.y, p.rows, setup.dr, setup.dg,
-                              setup.db, setup.du, setup.dv, setup.dq, texels.data(), palette);
-                routine.wide(*wide.view, w.left, w.right, w.y, w.rows, setup.dr, setup.dg, setup.db,
-                             setup.du, setup.dv, setup.dq, texels.data(), palette);
-                EXPECT_EQ(std::memcmp(&p, &w, sizeof p), 0)
+                raster::Span p = raster::spanOf(setup, h, texels.data(), palette);
+                raster::Span w = p;
+                routine.plain(*plain.view, p);
+                routine.wide(*wide.view, w);
+                EXPECT_EQ(std::memcmp(&p.half, &w.half, sizeof p.half), 0)
                     << routine.name << " " << what << " round " << round
                     << ": the records walked apart";
             }
@@ -285,7 +283,7 @@ TEST(TexturedSpans, EightAtATimeLeaveTheCellsAndRecordsOfThePlainForm) {
         for (raster::Corner& k : c) {
             k.a[raster::kX] *= size[0] / 320.0;
             k.y *= size[1] / 240.0;
-            k.row = raster::ceil16(raster::fix16(static_cast<float>(k.y)));
+            k.row = base::fix16Ceil(base::fix16FromFloat(static_cast<float>(k.y)));
             if (std::isnan(k.a[raster::kQ])) k.a[raster::kQ] = 100;
         }
         pixelsCompared += bench.compare(random, c, size[0], size[1], "large", round);
@@ -325,7 +323,7 @@ TEST(TexturedSpans, ShortRowsLeaveTheCellsAndRecordsOfThePlainForm) {
             for (raster::Corner& k : c) {
                 k.a[raster::kX] = cx + random.uniform(-t.wide, t.wide) / 2;
                 k.y = cy + random.uniform(-t.tall, t.tall) / 2;
-                k.row = raster::ceil16(raster::fix16(static_cast<float>(k.y)));
+                k.row = base::fix16Ceil(base::fix16FromFloat(static_cast<float>(k.y)));
                 if (std::isnan(k.a[raster::kQ])) k.a[raster::kQ] = 100;
             }
             drawn += bench.compare(random, c, t.width, t.height, t.what, round) != 0;

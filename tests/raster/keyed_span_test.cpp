@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/fixed.h"
 #include "base/vector_forms.h"
 #include "raster/fill.h"
 #include "raster/raster.h"
@@ -29,7 +30,7 @@ raster::Corner pictureCorner(TestRandom& random, float x, float y, float wobble)
     c.a[raster::kV] = y * 0.8f + 7 + random.uniform(-wobble, wobble);
     for (int i : {raster::kR, raster::kG, raster::kB}) c.a[i] = random.uniform(0, 0.9999f);
     c.a[raster::kQ] = 32767.0f / random.uniform(1, 2048);
-    c.row = raster::ceil16(raster::fix16(y));
+    c.row = base::fix16Ceil(base::fix16FromFloat(y));
     return c;
 }
 
@@ -90,14 +91,11 @@ TEST(KeyedSpans, HolesOfEveryShapeLeaveTheCellsOfThePlainFormAndEveryDepth) {
             }
             const std::vector<model::Cell> before = plain.cells;
             for (int h = 0; h < setup.halfCount; ++h) {
-                raster::SpanSetup::Half p = setup.halves[h], w = setup.halves[h];
-                raster::scalar::spanTexturedKeyed(*plain.view, p.left, p.right, p.y, p.rows,
-                                                  setup.dr, setup.dg, setup.db, setup.du, setup.dv,
-                                                  setup.dq, texels.data(), palette);
-                raster::avx2::spanTexturedKeyed(*wide.view, w.left, w.right, w.y, w.rows, setup.dr,
-                                                setup.dg, setup.db, setup.du, setup.dv, setup.dq,
-                                                texels.data(), palette);
-                ASSERT_EQ(std::memcmp(&p, &w, sizeof p), 0)
+                raster::Span p = raster::spanOf(setup, h, texels.data(), palette);
+                raster::Span w = p;
+                raster::scalar::spanTexturedKeyed(*plain.view, p);
+                raster::avx2::spanTexturedKeyed(*wide.view, w);
+                ASSERT_EQ(std::memcmp(&p.half, &w.half, sizeof p.half), 0)
                     << t.what << " round " << round << ": the records walked apart";
             }
             for (size_t i = 0; i < plain.cells.size(); ++i) {

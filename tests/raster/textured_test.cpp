@@ -5,6 +5,7 @@
 #include <limits>
 #include <vector>
 
+#include "base/fixed.h"
 #include "raster/fill.h"
 #include "raster/raster.h"
 #include "raster/view_fixture.h"
@@ -157,7 +158,7 @@ TEST(TexturedFill, PixelOperationFollowsTheTransparency) {
         view.fill(0, c.cell);
         fillBlock(view, texture.material, 10, kFull, 0, 0);
         EXPECT_EQ(view.at(10, 10).colour, c.want) << c.why;
-        EXPECT_EQ(view.at(10, 10).depth, c.writesDepth ? raster::depthValue(10) : 0u) << c.why;
+        EXPECT_EQ(view.at(10, 10).depth, c.writesDepth ? base::depthValue(10) : 0u) << c.why;
         EXPECT_EQ(view.at(30, 30).colour, c.cell) << c.why << ": outside the triangle";
     }
 }
@@ -167,7 +168,7 @@ TEST(TexturedFill, DepthTestedOperationsSkipHiddenPixels) {
         TestTexture texture(
             transparency, [](int, int) { return 9; }, [](int) { return 0x404040u; });
         TestView view(32, 32);
-        const uint32_t nearer = raster::depthValue(5);
+        const uint32_t nearer = base::depthValue(5);
         view.fill(nearer, 0x101010u);
         fillBlock(view, texture.material, 10, kFull, 0, 0);
         EXPECT_EQ(view.at(10, 10).colour, 0x101010u) << transparency;
@@ -268,7 +269,7 @@ TEST(TexturedFill, MaterialWithoutTexelsIsDrawnInItsOwnColourByTheSameTable) {
         view.fill(0, 0x808080u);
         fillBlock(view, material, 10, kFull, 0.3f, 0.7f);
         EXPECT_EQ(view.at(10, 10).colour, c.want) << c.why;
-        EXPECT_EQ(view.at(10, 10).depth, c.writesDepth ? raster::depthValue(10) : 0u) << c.why;
+        EXPECT_EQ(view.at(10, 10).depth, c.writesDepth ? base::depthValue(10) : 0u) << c.why;
     }
 }
 
