@@ -8,6 +8,7 @@
 
 #include "base/extended.h"
 #include "base/frame.h"
+#include "base/pixel.h"
 #include "effects/pixels.h"
 #include "runtime/images.h"
 #include "runtime/sceneloop.h"
@@ -29,17 +30,6 @@ constexpr int kLastRow = base::kFrameHeight - 1;
 constexpr int kMaxSpan = 255;  // dimSpan counts in a byte
 // A sprite row reads image columns 0..120: the last can round up to the next row's first pixel.
 constexpr int kLitColumns = kSpriteColumns + 1;
-
-// d + floor((255 - d) t / 256) per byte: the sprite can only lighten the frame.
-inline uint32_t screenBlend(uint32_t d, uint32_t t) {
-    uint32_t out = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-        const uint32_t dc = (d >> shift) & 0xFF;
-        const uint32_t tc = (t >> shift) & 0xFF;
-        out |= (dc + (((255 - dc) * tc) >> 8)) << shift;
-    }
-    return out;
-}
 
 inline int truncInt(base::Extended v) {
     return static_cast<int>(v);
@@ -98,7 +88,7 @@ void blendSpriteRow(uint32_t* out, const uint32_t* pixels, size_t index, size_t 
                     const int32_t* offsets, int count) {
     for (int i = 0; i < count; ++i) {
         const uint32_t t = pixels[std::min(index + static_cast<size_t>(offsets[i]), last)];
-        if (t != 0) out[i] = screenBlend(out[i], t);
+        if (t != 0) out[i] = base::pixelScreen(out[i], t);  // only lightens the frame
     }
 }
 

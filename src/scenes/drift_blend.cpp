@@ -1,7 +1,7 @@
 // The sprite rows of the drifting flares four and eight pixels at a time. Each byte d of the
 // frame becomes d + floor((255 - d) t / 256) for the image byte t: in 16-bit lanes the product
-// stays below 2^16 and the sum below 256, so no lane saturates and every byte is the scalar
-// form's.
+// stays below 2^16 and the sum below 256, so no lane saturates and every byte is that of
+// base::pixelScreen, the scalar form's kernel.
 #include "scenes/drift.h"
 
 #if defined(LOCKSTEP_HAVE_SSE2)
