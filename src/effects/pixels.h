@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/frame.h"
+
 namespace effects {
 
 // output = min(255, floor(first * P / 256) + floor(second * Q / 256)) per byte, by the weight
@@ -19,9 +21,9 @@ void darkenBlock(uint8_t* block, uint32_t amount, size_t bytes = kSpriteImageByt
 // count (low 8 bits, 1..255) pixels: blue, green, red = floor(byte * 210 / 256), top byte 0.
 void dimSpan(uint32_t* pixels, uint32_t count);
 
-// The darken window's geometry: a 320 x 240 window in a plane of 512-pixel rows.
-constexpr int kWindowRows = 240;
-constexpr size_t kWindowRowBytes = 1280;
+// The darken window's geometry: a window of the frame's size in a plane of 512-pixel rows.
+constexpr int kWindowRows = base::kFrameHeight;
+constexpr size_t kWindowRowBytes = size_t{base::kFrameWidth} * sizeof(uint32_t);
 constexpr size_t kPlaneRowBytes = 2048;
 
 // The weights one weight argument stands for, per byte position (blue, green, red, top).

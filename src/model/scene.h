@@ -50,8 +50,20 @@ struct Vec3 {
 
 struct RenderEntry {
     uint32_t key;  // only bits 0-11 take part in the sort
-    uint32_t id;   // (mesh index << 16) | face index
+    uint32_t id;   // renderId: (mesh index << 16) | face index
 };
+
+// A render entry's id: the face's mesh slot in the high half, its index in that mesh (16 bits,
+// as every count of a mesh) in the low half.
+constexpr uint32_t renderId(uint32_t mesh, uint32_t face) {
+    return mesh << 16 | face;
+}
+constexpr uint32_t meshOfId(uint32_t id) {
+    return id >> 16;
+}
+constexpr uint32_t faceOfId(uint32_t id) {
+    return id & 0xFFFFu;
+}
 
 struct Vertex {
     Vec3 position;           // world units

@@ -60,8 +60,8 @@ inline bool faceInMesh(const Mesh& mesh, const Face& face) {
 
 // The face an entry stands for, or nullptr when the id names none of this scene.
 Face* faceOf(Scene& scene, uint32_t id, Mesh*& mesh) {
-    const uint32_t m = id >> 16;
-    const uint32_t i = id & 0xFFFFu;
+    const uint32_t m = model::meshOfId(id);
+    const uint32_t i = model::faceOfId(id);
     if (m >= std::min<size_t>(scene.meshCount, scene.meshes.size())) return nullptr;
     mesh = &scene.meshes[m];
     if (i >= faceCountOf(*mesh)) return nullptr;
@@ -185,7 +185,7 @@ void buildRenderList(Scene& scene, const View& view) {
     for (size_t m = 0; m < meshCount && count < capacity; ++m) {
         const Mesh& mesh = scene.meshes[m];
         const size_t faceCount = faceCountOf(mesh);
-        const uint32_t meshId = static_cast<uint32_t>(m) << 16;
+        const uint32_t slot = static_cast<uint32_t>(m);
         switch (meshKind(mesh)) {
             case model::MESH_TRIANGLES:
                 for (size_t i = 0; i < faceCount && count < capacity; ++i) {
@@ -207,7 +207,7 @@ void buildRenderList(Scene& scene, const View& view) {
                     // one scale.
                     const uint32_t key = static_cast<uint32_t>(truncate32(farthest)) +
                                          static_cast<uint32_t>(truncate32(nearest));
-                    list[count++] = {key, meshId | static_cast<uint32_t>(i)};
+                    list[count++] = {key, model::renderId(slot, static_cast<uint32_t>(i))};
                 }
                 break;
             case model::MESH_LIGHTPOINTS:
@@ -217,7 +217,7 @@ void buildRenderList(Scene& scene, const View& view) {
                     const Vertex& v = mesh.vertices[face.a];
                     if (v.clipFlags != 0) continue;
                     const uint32_t key = 2u * static_cast<uint32_t>(truncate32(v.camera.z));
-                    list[count++] = {key, meshId | static_cast<uint32_t>(i)};
+                    list[count++] = {key, model::renderId(slot, static_cast<uint32_t>(i))};
                 }
                 break;
             default:
@@ -280,7 +280,7 @@ void drawScene(Scene& scene, View& view, const uint8_t* flare) {
         Face* face = faceOf(scene, scene.renderList[n].id, mesh);
         if (face == nullptr || meshKind(*mesh) != model::MESH_TRIANGLES) continue;
         if (face->material != nullptr && face->material->transparency == 50) continue;
-        drawFace(view, *mesh, scene.renderList[n].id >> 16, *face);
+        drawFace(view, *mesh, model::meshOfId(scene.renderList[n].id), *face);
     }
     // Pass 2: the half-transparent faces and the flares, which blend with what lies behind.
     for (size_t n = 0; n < count; ++n) {
@@ -291,12 +291,12 @@ void drawScene(Scene& scene, View& view, const uint8_t* flare) {
         switch (meshKind(*mesh)) {
             case model::MESH_TRIANGLES:
                 if (face->material != nullptr && face->material->transparency == 50) {
-                    drawFace(view, *mesh, id >> 16, *face);
+                    drawFace(view, *mesh, model::meshOfId(id), *face);
                 }
                 break;
             case model::MESH_LIGHTPOINTS:
-                drawLightPoint(scene, view, *mesh, *face, id & 0xFFFFu, enabledLights, enabledCount,
-                               flare);
+                drawLightPoint(scene, view, *mesh, *face, model::faceOfId(id), enabledLights,
+                               enabledCount, flare);
                 break;
             default:
                 break;

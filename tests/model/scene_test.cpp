@@ -194,4 +194,16 @@ TEST(Outcode, UsesStrictComparesOnEveryPlane) {
     }
 }
 
+// The draw pass finds a face again from its render entry's id.
+TEST(RenderId, KeepsTheMeshSlotAndTheFaceIndexApart) {
+    const struct {
+        uint32_t mesh, face, id;
+    } cases[] = {{0, 0, 0}, {3, 7, 0x30007}, {99, 0xFFFF, 0x63FFFF}, {1, 0, 0x10000}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(model::renderId(c.mesh, c.face), c.id);
+        EXPECT_EQ(model::meshOfId(c.id), c.mesh);
+        EXPECT_EQ(model::faceOfId(c.id), c.face) << "the largest face index stays in its half";
+    }
+}
+
 }  // namespace
