@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/fixed.h"
+#include "engine/transform.h"
 
 // Arithmetic between stored floats is carried in double; results are rounded back to float
 // where a value is stored, and at the roundings the camera model names (lengths, sines, cosines).
@@ -250,45 +251,68 @@ void updateCamera(View& view) {
     }
 }
 
-void transformScene(Scene& scene, const View& view) {
-    const double ex = view.eye.x, ey = view.eye.y, ez = view.eye.z;
-    const double xx = view.axisX.x, xy = view.axisX.y, xz = view.axisX.z;
-    const double yx = view.axisY.x, yy = view.axisY.y, yz = view.axisY.z;
-    const double zx = view.axisZ.x, zy = view.axisZ.y, zz = view.axisZ.z;
-    const float centreX = view.centreX, centreY = view.centreY;
-    const double scaleX = double(centreX) - 1.0, scaleY = double(centreY) - 1.0;
+TransformFrame transformFrameOf(const View& view) {
+    TransformFrame f;
+    f.ex = view.eye.x, f.ey = view.eye.y, f.ez = view.eye.z;
+    f.xx = view.axisX.x, f.xy = view.axisX.y, f.xz = view.axisX.z;
+    f.yx = view.axisY.x, f.yy = view.axisY.y, f.yz = view.axisY.z;
+    f.zx = view.axisZ.x, f.zy = view.axisZ.y, f.zz = view.axisZ.z;
+    f.centreX = view.centreX, f.centreY = view.centreY;
+    f.scaleX = double(f.centreX) - 1.0, f.scaleY = double(f.centreY) - 1.0;
+    return f;
+}
 
+namespace scalar {
+
+void transformVertices(const TransformFrame& frame, Vertex* vertex, size_t count) {
+    const double ex = frame.ex, ey = frame.ey, ez = frame.ez;
+    const double xx = frame.xx, xy = frame.xy, xz = frame.xz;
+    const double yx = frame.yx, yy = frame.yy, yz = frame.yz;
+    const double zx = frame.zx, zy = frame.zy, zz = frame.zz;
+    const float centreX = frame.centreX, centreY = frame.centreY;
+    const double scaleX = frame.scaleX, scaleY = frame.scaleY;
+    for (size_t i = 0; i < count; ++i, ++vertex) {
+        const double dx = vertex->position.x - ex;
+        const double dy = vertex->position.y - ey;
+        const double dz = vertex->position.z - ez;
+        const float x = static_cast<float>(dx * xx + dy * xy + dz * xz);
+        const float y = static_cast<float>(dx * yx + dy * yy + dz * yz);
+        const float z = static_cast<float>(dx * zx + dy * zy + dz * zz);
+        vertex->camera = {x, y, z};
+
+        vertex->clipFlags = model::outcode(x, y, z);
+
+        if (z >= base::kNearPlane) {
+            const double q = 1.0 / z;
+            vertex->screenX = static_cast<float>(centreX + x * q * scaleX);
+            vertex->screenY = static_cast<float>(centreY + y * q * scaleY);
+        } else if (z == 0.0f) {
+            // In the eye's own plane every direction projects to infinity; the centre is
+            // as good a stand-in as any, since a vertex with CLIP_NEAR is never projected.
+            vertex->screenX = centreX;
+            vertex->screenY = centreY;
+        } else {
+            const double q = 1.0 / z;
+            vertex->screenX = saturated(centreX + x * q * scaleX, centreX);
+            vertex->screenY = saturated(centreY + y * q * scaleY, centreY);
+        }
+    }
+}
+
+}  // namespace scalar
+
+TransformVertices chooseTransform() {
+    return base::chooseForm<TransformVertices>(scalar::transformVertices, nullptr,
+                                               LOCKSTEP_AVX2_FORM(avx2::transformVertices));
+}
+
+void transformScene(Scene& scene, const View& view) {
+    static const TransformVertices form = chooseTransform();
+    const TransformFrame frame = transformFrameOf(view);
     const size_t meshCount = std::min<size_t>(scene.meshCount, scene.meshes.size());
     for (size_t m = 0; m < meshCount; ++m) {
         Mesh& mesh = scene.meshes[m];
-        Vertex* vertex = mesh.vertices.data();
-        const size_t count = std::min<size_t>(mesh.vertexCount, mesh.vertices.size());
-        for (size_t i = 0; i < count; ++i, ++vertex) {
-            const double dx = vertex->position.x - ex;
-            const double dy = vertex->position.y - ey;
-            const double dz = vertex->position.z - ez;
-            const float x = static_cast<float>(dx * xx + dy * xy + dz * xz);
-            const float y = static_cast<float>(dx * yx + dy * yy + dz * yz);
-            const float z = static_cast<float>(dx * zx + dy * zy + dz * zz);
-            vertex->camera = {x, y, z};
-
-            vertex->clipFlags = model::outcode(x, y, z);
-
-            if (z >= base::kNearPlane) {
-                const double q = 1.0 / z;
-                vertex->screenX = static_cast<float>(centreX + x * q * scaleX);
-                vertex->screenY = static_cast<float>(centreY + y * q * scaleY);
-            } else if (z == 0.0f) {
-                // In the eye's own plane every direction projects to infinity; the centre is
-                // as good a stand-in as any, since a vertex with CLIP_NEAR is never projected.
-                vertex->screenX = centreX;
-                vertex->screenY = centreY;
-            } else {
-                const double q = 1.0 / z;
-                vertex->screenX = saturated(centreX + x * q * scaleX, centreX);
-                vertex->screenY = saturated(centreY + y * q * scaleY, centreY);
-            }
-        }
+        form(frame, mesh.vertices.data(), std::min<size_t>(mesh.vertexCount, mesh.vertices.size()));
     }
 }
 
