@@ -36,8 +36,12 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Targets per frame, in milliseconds, on one core.
-constexpr double kTarget3dMedian = 0.5;
+constexpr double kTarget3dMedian = 0.45;
 constexpr double kTarget3dWorst = 2.0;
+// The lattice, whose beams are seen through each other down the whole depth of the view (a
+// threefold overdraw), has a median of its own.
+constexpr const char* kDenseEntry = "lattice";
+constexpr double kTargetDenseMedian = 0.8;
 constexpr double kTarget2d = 0.25;
 
 double msSince(Clock::time_point start) {
@@ -322,7 +326,9 @@ int frameTable(uint32_t step, const std::string& only) {
         const double worst = worstAt == t.frames.end() ? 0 : *worstAt;
         const uint32_t worstTick =
             worstAt == t.frames.end() ? 0 : t.ticks[worstAt - t.frames.begin()];
-        const double targetMedian = e.threeD ? kTarget3dMedian : kTarget2d;
+        const double targetMedian = !e.threeD                                ? kTarget2d
+                                    : std::strcmp(e.name, kDenseEntry) == 0 ? kTargetDenseMedian
+                                                                            : kTarget3dMedian;
         const double targetWorst = e.threeD ? kTarget3dWorst : kTarget2d;
         const bool met = med <= targetMedian && worst <= targetWorst;
         std::printf(
