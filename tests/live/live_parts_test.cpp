@@ -278,18 +278,6 @@ TEST(Keys, BecomeCharacterCodes) {
     }
 }
 
-TEST(Recorder, EnlargesEachPixelIntoASharpBlock) {
-    const uint32_t from[] = {0x00112233, 0x00445566, 0x00778899,
-                             0x00AABBCC, 0x00DDEEFF, 0x00010203};
-    const int width = 3, height = 2, scale = 3;
-    std::vector<uint32_t> to(width * height * scale * scale, 0xFFFFFFFF);
-    platform::capture::upscaleNearest(from, width, height, scale, to.data());
-    for (int y = 0; y < height * scale; ++y)
-        for (int x = 0; x < width * scale; ++x)
-            ASSERT_EQ(to[y * width * scale + x], from[(y / scale) * width + x / scale])
-                << "x " << x << " y " << y;
-}
-
 TEST(Recorder, VideoAndSoundLengthsAgree) {
     struct Case {
         uint64_t timeNs;

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -17,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "support/png_io.h"
 #include "support/program_runner.h"
 
 namespace {
@@ -235,6 +238,116 @@ TEST(Recording, MakesAnMp4ThatAVideoSiteTakes) {
     const size_t mdat = bytes.find("mdat");
     ASSERT_NE(moov, std::string::npos);
     EXPECT_LT(moov, mdat);
+}
+
+// Runs `args` (args[0] a path), its output discarded; true when it exits with 0.
+bool runQuietly(std::vector<std::string> args) {
+    const pid_t child = fork();
+    if (child == 0) {
+        const int quiet = open("/dev/null", O_WRONLY);
+        dup2(quiet, STDOUT_FILENO);
+        dup2(quiet, STDERR_FILENO);
+        std::vector<char*> argv;
+        for (std::string& arg : args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The luma plane of the video's picture at `seconds`, as stored (BT.709, limited range).
+std::vector<uint8_t> videoLuma(const std::string& ffmpeg, const std::string& video, double seconds,
+                               int width, int height) {
+    TempDir io;
+    const std::string raw = io.file("frame.yuv");
+    if (!runQuietly({ffmpeg, "-v", "error", "-ss", std::to_string(seconds), "-i", video,
+                     "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "yuv420p", raw}))
+        return {};
+    const std::string bytes = programtest::readFile(raw);
+    if (bytes.size() < static_cast<size_t>(width) * height) return {};
+    return {bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(width) * height};
+}
+
+// A frame's luma as a player expects it: BT.709 weights in limited range (16 to 235).
+std::vector<double> frameLuma(const fixtures::PngPicture& picture) {
+    std::vector<double> luma;
+    for (uint32_t pixel : picture.pixels) {
+        const double r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+        luma.push_back(16.0 + 219.0 / 255.0 * (0.2126 * r + 0.7152 * g + 0.0722 * b));
+    }
+    return luma;
+}
+
+// PSNR of `video` (width x height luma) against a frame enlarged `scale` times, each pixel a
+// sharp block (`smooth` false) or blended with its neighbours as a bilinear enlargement does.
+double lumaPsnr(const std::vector<uint8_t>& video, const std::vector<double>& frame, int frameWidth,
+                int frameHeight, int scale, bool smooth) {
+    double squares = 0;
+    auto at = [&](int x, int y) {
+        x = std::clamp(x, 0, frameWidth - 1);
+        y = std::clamp(y, 0, frameHeight - 1);
+        return frame[static_cast<size_t>(y) * frameWidth + x];
+    };
+    const int width = frameWidth * scale, height = frameHeight * scale;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            double expected = at(x / scale, y / scale);
+            if (smooth) {
+                const double fx = (x + 0.5) / scale - 0.5, fy = (y + 0.5) / scale - 0.5;
+                const int x0 = static_cast<int>(std::floor(fx)),
+                          y0 = static_cast<int>(std::floor(fy));
+                const double ax = fx - x0, ay = fy - y0;
+                expected = (1 - ay) * ((1 - ax) * at(x0, y0) + ax * at(x0 + 1, y0)) +
+                           ay * ((1 - ax) * at(x0, y0 + 1) + ax * at(x0 + 1, y0 + 1));
+            }
+            const double error = video[static_cast<size_t>(y) * width + x] - expected;
+            squares += error * error;
+        }
+    }
+    const double mean = squares / (static_cast<double>(width) * height);
+    return mean == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mean);
+}
+
+TEST(Recording, EnlargesEachPixelIntoASharpBlock) {
+    const std::string ffmpeg = findProgram("ffmpeg");
+    if (ffmpeg.empty()) GTEST_SKIP() << "ffmpeg is not installed (Debian: apt-get install ffmpeg)";
+    // At 3 s the loading screen stands still while the show times itself by the music, so the
+    // picture is one of the frames dumped in the same run.
+    constexpr double kStill = 3.0;
+    for (int scale : {4, 3}) {
+        SCOPED_TRACE("--scale " + std::to_string(scale));
+        TempDir work;
+        const std::string video = work.file("show.mp4");
+        const std::string frames = work.file("frames");
+        const ProgramRun run =
+            programtest::runProgram({"--data", kData, "--record", video, "--frames", frames,
+                                     "--escape-at", "10", "--scale", std::to_string(scale)},
+                                    work.path());
+        ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+        const std::vector<uint8_t> luma =
+            videoLuma(ffmpeg, video, kStill, 320 * scale, 240 * scale);
+        ASSERT_FALSE(luma.empty()) << "no " << 320 * scale << " x " << 240 * scale << " picture";
+
+        // The frame on show is the dumped frame the video is closest to.
+        double sharp = 0, smooth = 0;
+        for (int index = 0; index < 12; ++index) {
+            char name[32];
+            std::snprintf(name, sizeof name, "/%06d.png", index);
+            fixtures::PngPicture picture;
+            if (!fixtures::readPng(frames + name, picture)) break;
+            const std::vector<double> frame = frameLuma(picture);
+            const double psnr = lumaPsnr(luma, frame, 320, 240, scale, false);
+            if (psnr > sharp) {
+                sharp = psnr;
+                smooth = lumaPsnr(luma, frame, 320, 240, scale, true);
+            }
+        }
+        EXPECT_GE(sharp, 38.0) << "the picture as shown, in dB";
+        EXPECT_GT(sharp, smooth + 10.0) << "sharp blocks, not a smooth enlargement";
+    }
 }
 
 TEST(Recording, FailsCleanlyWhenFfmpegIsMissingOrFails) {

@@ -191,14 +191,9 @@ void progressLine(Recorder& recorder, bool last) {
 
 // Pipes the frame on show for video frames up to (not including) `until`.
 bool emitFrames(Recorder& recorder, uint64_t until) {
-    const size_t bytes = recorder.scaled.size() * sizeof(uint32_t);
+    const size_t bytes = recorder.shown.size() * sizeof(uint32_t);
     for (; recorder.videoFrames < until; ++recorder.videoFrames) {
-        if (!recorder.scaledCurrent) {
-            upscaleNearest(recorder.shown.data(), recorder.width, recorder.height, recorder.scale,
-                           recorder.scaled.data());
-            recorder.scaledCurrent = true;
-        }
-        if (!writeAll(recorder.videoPipe, recorder.scaled.data(), bytes)) {
+        if (!writeAll(recorder.videoPipe, recorder.shown.data(), bytes)) {
             recorder.error = "the video encoder stopped taking frames";
             const std::string log = logTail(recorder.encoderLog);
             if (!log.empty()) recorder.error += ": " + log;
@@ -209,22 +204,6 @@ bool emitFrames(Recorder& recorder, uint64_t until) {
 }
 
 }  // namespace
-
-void upscaleNearest(const uint32_t* from, int width, int height, int scale, uint32_t* to) {
-    const size_t outWidth = static_cast<size_t>(width) * static_cast<size_t>(scale);
-    for (int y = 0; y < height; ++y) {
-        const uint32_t* in = from + static_cast<size_t>(y) * static_cast<size_t>(width);
-        uint32_t* out = to + static_cast<size_t>(y) * static_cast<size_t>(scale) * outWidth;
-        uint32_t* o = out;
-        for (int x = 0; x < width; ++x) {
-            const uint32_t pixel = in[x];
-            for (int s = 0; s < scale; ++s) *o++ = pixel;
-        }
-        // The other rows of the block repeat the first one.
-        for (int s = 1; s < scale; ++s)
-            std::memcpy(out + static_cast<size_t>(s) * outWidth, out, outWidth * sizeof(uint32_t));
-    }
-}
 
 uint64_t videoFramesBefore(uint64_t timeNs, uint32_t fps) {
     return static_cast<uint64_t>((static_cast<unsigned __int128>(timeNs) * fps + kNsPerSecond - 1) /
@@ -280,7 +259,6 @@ bool startRecorder(Recorder& recorder, std::string& error) {
     recorder.soundFrames = 0;
     recorder.presents = 0;
     recorder.error.clear();
-    recorder.scaledCurrent = false;
     recorder.videoPipe = ends[1];
     recorder.startedNs = wallNs();
     recorder.progressOnTerminal = isatty(STDERR_FILENO) == 1;
@@ -293,16 +271,24 @@ bool startRecorder(Recorder& recorder, std::string& error) {
     partial::track(kPartialVideo, recorder.videoPath.c_str());
     const std::vector<std::string> args = {
         recorder.ffmpeg, "-nostdin", "-hide_banner", "-loglevel", "error", "-y",
-        // The frames: the surface's 32-bit words as they lie in memory, already enlarged.
+        // The frames: the surface's 32-bit words as they lie in memory, at the show's own size;
+        // a sixteenth of the bytes of enlarged frames through the pipe and the colour conversion.
         "-f", "rawvideo", "-pixel_format", layout, "-video_size",
-        std::to_string(videoWidth) + "x" + std::to_string(videoHeight), "-framerate", fps, "-i",
-        "pipe:0",
-        // H.264 in 4:2:0 with the BT.709 colours that players assume for this size. Whole-pixel
-        // blocks of even size keep the halved colour planes sharp.
-        "-vf", "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p", "-c:v", "libx264",
-        "-preset", "fast", "-crf", "18", "-g", std::to_string(recorder.fps * 2), "-colorspace",
-        "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv", "-an",
-        "-f", "mp4", recorder.videoPath};
+        std::to_string(recorder.width) + "x" + std::to_string(recorder.height), "-framerate", fps,
+        "-i", "pipe:0",
+        // Enlarged by repeating pixels. Without full_chroma_inp the scaler would average the
+        // colours of neighbouring pixels of RGB input before enlarging them. H.264 in 4:2:0 with
+        // the BT.709 colours that players assume for this size: at an even scale each pixel's
+        // block covers whole samples of the halved colour planes, so every colour stays its own.
+        "-vf",
+        "scale=" + std::to_string(videoWidth) + ":" + std::to_string(videoHeight) +
+            ":flags=neighbor+full_chroma_inp:out_color_matrix=bt709:out_range=tv,format=yuv420p",
+        // Chosen by measurement over the whole show (bench/notes.md): the fastest preset with
+        // CABAC, which makes the file a third smaller for a fifth more encoding time; no
+        // deblocking, which would blur the sharp pixel edges.
+        "-c:v", "libx264", "-preset", "ultrafast", "-x264-params", "cabac=1", "-crf", "22", "-g",
+        std::to_string(recorder.fps * 2), "-colorspace", "bt709", "-color_primaries", "bt709",
+        "-color_trc", "bt709", "-color_range", "tv", "-an", "-f", "mp4", recorder.videoPath};
     recorder.encoder =
         spawn(args, ends[0], recorder.encoderLog ? fileno(recorder.encoderLog) : -1, error);
     close(ends[0]);
@@ -311,7 +297,6 @@ bool startRecorder(Recorder& recorder, std::string& error) {
         return false;
     }
     recorder.shown.assign(static_cast<size_t>(recorder.width) * recorder.height, 0);
-    recorder.scaled.assign(static_cast<size_t>(videoWidth) * videoHeight, 0);
     return true;
 }
 
@@ -327,7 +312,6 @@ bool recordFrame(Recorder& recorder, const uint32_t* pixels, int width, int heig
     // Up to this moment the screen showed the previous frame (black before the first).
     if (!emitFrames(recorder, videoFramesBefore(timeNs, recorder.fps))) return false;
     std::memcpy(recorder.shown.data(), pixels, recorder.shown.size() * sizeof(uint32_t));
-    recorder.scaledCurrent = false;
     ++recorder.presents;
     progressLine(recorder, false);
     return true;

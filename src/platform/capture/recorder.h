@@ -8,8 +8,9 @@
 // or padded to exactly the video's length, so picture and sound cannot drift apart.
 //
 // Encoding runs in two passes of the ffmpeg program, started without a shell: the first takes
-// the upscaled frames through a pipe and encodes H.264; the second adds the sound as AAC and
-// moves the index to the front of the file (for playing while downloading). Every file is
+// the show's frames through a pipe at their own size, enlarges them and encodes H.264; the
+// second adds the sound as AAC and moves the index to the front of the file (for playing while
+// downloading). Every file is
 // written beside the target under a ".part" name; the finished video is renamed into place,
 // and a failure leaves no file behind.
 #include <sys/types.h>
@@ -43,9 +44,7 @@ struct Recorder {
 
     int width = 320;  // the frames taken: the show's surface
     int height = 240;
-    std::vector<uint32_t> shown;   // the frame last presented (black before the first)
-    std::vector<uint32_t> scaled;  // `shown` enlarged `scale` times, as piped
-    bool scaledCurrent = false;    // `scaled` is made from the `shown` of now
+    std::vector<uint32_t> shown;  // the frame last presented (black before the first), as piped
     uint64_t presents = 0;
     uint64_t videoFrames = 0;  // frames piped so far
     uint64_t soundFrames = 0;  // stereo frames written so far
@@ -59,10 +58,6 @@ struct Recorder {
     uint64_t lastLineAtNs = 0;
     double framesPerSecond = 0.0;
 };
-
-// Enlarges width x height pixels `scale` times in each direction, each pixel a scale x scale
-// block of its colour. `to` holds width * height * scale * scale pixels.
-void upscaleNearest(const uint32_t* from, int width, int height, int scale, uint32_t* to);
 
 // Video frames at `fps` that start before `timeNs`: frame k starts at k * 10^9 / fps ns.
 uint64_t videoFramesBefore(uint64_t timeNs, uint32_t fps);
