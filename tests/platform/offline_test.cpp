@@ -10,8 +10,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <vector>
 
+#include "platform/offline/outputs.h"
 #include "platform/platform.h"
 #include "platform/system.h"
 #include "platform_test_util.h"
@@ -268,6 +270,71 @@ TEST(OfflineOutputs, FramesAsPngWithTheirCsvLine) {
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names,
               (std::vector<std::string>{"000000.png", "000001.png", "000002.png", "frames.csv"}));
+}
+
+// Frames of every kind the encoder meets, read back by libpng (which checks every chunk's CRC and
+// the deflate stream): the same pixels, in an 8-bit RGB file.
+TEST(OfflineOutputs, PngFramesDecodeToTheirPixels) {
+    uint32_t seed = 0x1234567;
+    auto noise = [&](int, int) {
+        seed = seed * 1664525u + 1013904223u;
+        return seed;  // the top byte too, which the file must not carry
+    };
+    struct Case {
+        const char* name;
+        int width, height;
+        std::function<uint32_t(int, int)> pixel;
+    };
+    const Case cases[] = {
+        {"a show frame of noise, which does not compress", 320, 240, noise},
+        {"a flat frame", 320, 240, [](int, int) { return 0x00203040u; }},
+        {"steps that wrap the Sub filter's differences", 320, 240,
+         [](int x, int y) { return static_cast<uint32_t>((x * 0x5F3A1Du + y * 0x010101u)); }},
+        {"one pixel", 1, 1, [](int, int) { return 0xFFFFFFFFu; }},
+        {"one row", 321, 1, noise},
+        {"one column", 1, 240, noise},
+        {"an odd size", 7, 3, noise},
+    };
+    const std::string dir = scratchDir("png");
+    platform::offline::PngEncoder encoder;  // one for all, as a writer thread keeps it
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint32_t> pixels;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) pixels.push_back(c.pixel(x, y));
+        std::string error;
+        const std::string path = dir + "/frame.png";
+        ASSERT_TRUE(
+            platform::offline::writePng(path, pixels.data(), c.width, c.height, encoder, error))
+            << error;
+        fixtures::PngPicture picture;
+        ASSERT_TRUE(fixtures::readPng(path, picture, &error)) << error;
+        EXPECT_EQ(picture.width, c.width);
+        EXPECT_EQ(picture.height, c.height);
+        EXPECT_EQ(picture.colourType, 2) << "RGB";
+        EXPECT_EQ(picture.bitDepth, 8);
+        ASSERT_EQ(picture.pixels.size(), pixels.size());
+        size_t differing = 0;
+        for (size_t i = 0; i < pixels.size(); ++i)
+            differing += picture.pixels[i] != (pixels[i] & 0x00FFFFFF);
+        EXPECT_EQ(differing, 0u);
+    }
+    // Sizes no frame has are refused, and leave no file.
+    const uint32_t pixel = 0;
+    for (const auto& [width, height] :
+         {std::pair{0, 240}, std::pair{320, 0}, std::pair{-1, 1}, std::pair{1 << 15, 1}}) {
+        std::string error;
+        EXPECT_FALSE(platform::offline::writePng(dir + "/refused.png", &pixel, width, height,
+                                                 encoder, error))
+            << width << " x " << height;
+        EXPECT_NE(error.find("cannot be encoded"), std::string::npos) << error;
+        EXPECT_FALSE(fs::exists(dir + "/refused.png"));
+    }
+    std::string error;
+    EXPECT_FALSE(
+        platform::offline::writePng(dir + "/missing/frame.png", &pixel, 1, 1, encoder, error));
+    EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
+    platform::offline::freePngEncoder(encoder);
 }
 
 TEST(OfflineOutputs, UnwritableTargetsAreRefusedAtStart) {

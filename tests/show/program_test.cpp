@@ -469,7 +469,7 @@ struct CutShortCase {
 };
 
 TEST(ProgramFiles, ARunCutShortStopsAtOnceAndLeavesNoOutputThatPassesForComplete) {
-    // Frames take 2 to 24 KB here; what the program prints stays well below the smallest limit.
+    // Frames take 0.8 to 24 KB here; what the program prints stays well below the smallest limit.
     const CutShortCase kCases[] = {
         {"a frame in the middle cannot be written",
          {"--frames", "@/frames"},
@@ -478,7 +478,7 @@ TEST(ProgramFiles, ARunCutShortStopsAtOnceAndLeavesNoOutputThatPassesForComplete
          "lockstep: frames not complete: cannot write @/frames/*.png.part: File too large"},
         {"the first frame cannot be written",
          {"--frames", "@/frames"},
-         1500,
+         600,
          false,
          "lockstep: frames not complete: cannot write @/frames/000000.png.part: File too large"},
         {"the sound cannot be written",

@@ -1,13 +1,13 @@
 #include "platform/offline/outputs.h"
 
-#include <png.h>
+#include <fcntl.h>
+#include <libdeflate.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
-#include <csetjmp>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -32,70 +32,41 @@ bool renameInto(const std::string& from, const std::string& to, std::string& err
     return false;
 }
 
-struct PngErrorState {
-    std::jmp_buf jump;
-    char message[256];
-    FILE* file;
-    int writeErrno;  // the system's reason when a write failed, else 0
-};
+// The fastest level: frames are written by the thousand, and this deflate's level 1 packs them
+// a little smaller than zlib's level 1 in half its time (bench/notes.md).
+constexpr int kDeflateLevel = 1;
+// Far beyond any frame, and small enough that no size computed from it overflows.
+constexpr int kPngMaxSide = 1 << 14;
 
-void onPngError(png_structp png, png_const_charp message) {
-    auto* state = static_cast<PngErrorState*>(png_get_error_ptr(png));
-    std::snprintf(state->message, sizeof state->message, "%s", message);
-    std::longjmp(state->jump, 1);
+void putBigEndian32(uint8_t* at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (24 - 8 * i));
 }
 
-void onPngWarning(png_structp, png_const_charp) {}
-
-// libpng's own writer reports a failed write as "Write Error" only; this one keeps the
-// system's reason (a full disk, a file size limit) for the message.
-void onPngWrite(png_structp png, png_bytep data, size_t length) {
-    auto* state = static_cast<PngErrorState*>(png_get_io_ptr(png));
-    errno = 0;
-    if (std::fwrite(data, 1, length, state->file) != length) {
-        state->writeErrno = errno != 0 ? errno : EIO;
-        png_error(png, "Write Error");
-    }
+// Completes the chunk at `chunk` whose `length` bytes of data already follow its 8-byte head:
+// the head, and the CRC over the type and the data. Gives the end of the chunk.
+uint8_t* closeChunk(uint8_t* chunk, const char* type, size_t length) {
+    putBigEndian32(chunk, static_cast<uint32_t>(length));
+    std::memcpy(chunk + 4, type, 4);
+    putBigEndian32(chunk + 8 + length, libdeflate_crc32(0, chunk + 4, length + 4));
+    return chunk + 12 + length;
 }
 
-void onPngFlush(png_structp png) {
-    auto* state = static_cast<PngErrorState*>(png_get_io_ptr(png));
-    std::fflush(state->file);
-}
-
-// Kept free of objects with destructors: libpng leaves it by longjmp on an error.
-bool encodePng(const uint32_t* pixels, int width, int height, uint8_t* row, PngErrorState& state) {
-    png_structp png =
-        png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, onPngError, onPngWarning);
-    if (!png) return false;
-    png_infop info = png_create_info_struct(png);
-    if (!info || setjmp(state.jump)) {
-        png_destroy_write_struct(&png, info ? &info : nullptr);
-        return false;
-    }
-    png_set_write_fn(png, &state, onPngWrite, onPngFlush);
-    // Frames are written by the thousand: the fastest deflate level with the Sub filter keeps
-    // most of the compression of the default at a fraction of its time.
-    png_set_compression_level(png, 1);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE,
-                 PNG_FILTER_TYPE_BASE);
-    png_write_info(png, info);
+// Each row behind filter type 1 (Sub): every byte less the same channel of the pixel to its
+// left (0 left of the row), which leaves small numbers in the smooth parts of a frame for the
+// deflate to find, at the cost of a subtraction.
+void filterRows(const uint32_t* pixels, int width, int height, uint8_t* out) {
     for (int y = 0; y < height; ++y) {
-        const uint32_t* source = pixels + static_cast<size_t>(y) * static_cast<size_t>(width);
-        uint8_t* out = row;
+        const uint32_t* row = pixels + static_cast<size_t>(y) * static_cast<size_t>(width);
+        *out++ = 1;
+        uint32_t left = 0;
         for (int x = 0; x < width; ++x, out += 3) {
-            const uint32_t pixel = source[x];
-            out[0] = static_cast<uint8_t>(pixel >> 16);
-            out[1] = static_cast<uint8_t>(pixel >> 8);
-            out[2] = static_cast<uint8_t>(pixel);
+            const uint32_t pixel = row[x];
+            out[0] = static_cast<uint8_t>((pixel >> 16) - (left >> 16));
+            out[1] = static_cast<uint8_t>((pixel >> 8) - (left >> 8));
+            out[2] = static_cast<uint8_t>(pixel - left);
+            left = pixel;
         }
-        png_write_row(png, row);
     }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return true;
 }
 
 void put32(uint8_t* at, uint32_t value) {
@@ -127,37 +98,94 @@ constexpr uint64_t kWavDataLimit = 0xFFFFFFFFull - 36;  // the RIFF size field i
 
 }  // namespace
 
+void freePngEncoder(PngEncoder& encoder) {
+    libdeflate_free_compressor(encoder.compressor);
+    encoder.compressor = nullptr;
+}
+
+bool encodePng(PngEncoder& encoder, const uint32_t* pixels, int width, int height) {
+    if (width <= 0 || height <= 0 || width > kPngMaxSide || height > kPngMaxSide) return false;
+    if (!encoder.compressor) encoder.compressor = libdeflate_alloc_compressor(kDeflateLevel);
+    if (!encoder.compressor) return false;
+    const size_t rowsSize = (1 + 3 * static_cast<size_t>(width)) * static_cast<size_t>(height);
+    if (encoder.rows.size() < rowsSize) encoder.rows.resize(rowsSize);
+    filterRows(pixels, width, height, encoder.rows.data());
+
+    // Signature, IHDR (13 bytes of data), IDAT, IEND: chunks of 12 bytes around their data.
+    const size_t bound = libdeflate_zlib_compress_bound(encoder.compressor, rowsSize);
+    encoder.file.resize(8 + (12 + 13) + (12 + bound) + 12);
+    uint8_t* const start = encoder.file.data();
+    static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::memcpy(start, kSignature, sizeof kSignature);
+    uint8_t* const header = start + sizeof kSignature;
+    putBigEndian32(header + 8, static_cast<uint32_t>(width));
+    putBigEndian32(header + 12, static_cast<uint32_t>(height));
+    const uint8_t kRgb8[5] = {8, 2, 0, 0,
+                              0};  // 8 bits, RGB, deflate, adaptive filters, no interlace
+    std::memcpy(header + 16, kRgb8, sizeof kRgb8);
+    uint8_t* const data = closeChunk(header, "IHDR", 13);
+    const size_t packed = libdeflate_zlib_compress(encoder.compressor, encoder.rows.data(),
+                                                   rowsSize, data + 8, bound);
+    if (packed == 0) return false;
+    uint8_t* const end = closeChunk(data, "IDAT", packed);
+    encoder.file.resize(static_cast<size_t>(closeChunk(end, "IEND", 0) - start));
+    return true;
+}
+
 bool writePng(const std::string& path, const uint32_t* pixels, int width, int height,
-              std::vector<uint8_t>& rowBuffer, std::string& error) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) {
+              PngEncoder& encoder, std::string& error) {
+    if (!encodePng(encoder, pixels, width, height)) {
+        error = "cannot write " + path + ": a picture of " + std::to_string(width) + " x " +
+                std::to_string(height) + " pixels cannot be encoded";
+        return false;
+    }
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
         error = "cannot write " + path + ": " + std::strerror(errno);
         return false;
     }
-    rowBuffer.resize(static_cast<size_t>(width) * 3);
-    PngErrorState state{};
-    state.file = file;
-    const bool encoded = encodePng(pixels, width, height, rowBuffer.data(), state);
-    errno = 0;
-    const bool flushed = std::fflush(file) == 0 && !std::ferror(file);
-    int writeErrno = errno;
-    const bool closed = std::fclose(file) == 0;
-    if (encoded && flushed && closed) return true;
-    if (!closed && writeErrno == 0) writeErrno = errno;
-    if (state.writeErrno != 0) writeErrno = state.writeErrno;
-    error = "cannot write " + path + ": " +
-            (writeErrno != 0    ? std::strerror(writeErrno)
-             : state.message[0] ? std::string(state.message)
-                                : std::string("the picture could not be encoded"));
+    const uint8_t* bytes = encoder.file.data();
+    size_t left = encoder.file.size();
+    int writeErrno = 0;
+    while (left > 0 && writeErrno == 0) {
+        const ssize_t written = write(fd, bytes, left);
+        if (written > 0) {
+            bytes += written;
+            left -= static_cast<size_t>(written);
+        } else if (written == 0) {
+            writeErrno = EIO;
+        } else if (errno != EINTR) {
+            writeErrno = errno;
+        }
+    }
+    if (close(fd) != 0 && writeErrno == 0 && errno != EINTR) writeErrno = errno;
+    if (writeErrno == 0) return true;
+    error = "cannot write " + path + ": " + std::strerror(writeErrno);
     std::remove(path.c_str());
     return false;
 }
 
 namespace {
 
-constexpr size_t kFramesInFlight = 4;
+// Keeps `text` as the output's failure unless a frame before `index` failed. Called with the
+// lock held.
+void recordFailure(FrameOutput& output, const std::string& text, uint64_t index) {
+    if (!output.error.empty() && output.errorIndex <= index) return;
+    output.error = text;
+    output.errorIndex = index;
+}
 
-void writerLoop(FrameOutput* output) {
+// The failure to tell, once the frames being written are done: with two writers a later frame
+// may fail before an earlier one, and the earliest is told, as one writer would have told it.
+std::string settledFailure(FrameOutput& output, std::unique_lock<std::mutex>& guard) {
+    output.changed.wait(guard, [&] { return output.writing == 0; });
+    return output.error;
+}
+
+// Enough frames queued that neither writer waits for the show while the other writes.
+constexpr size_t kFramesInFlight = 8;
+
+void writerLoop(FrameOutput* output, int writer) {
     // The signals that end a run are taken by the main thread, whose handler waits for this
     // thread's file in flight; taken here, the handler would wait for itself.
     sigset_t ending;
@@ -165,14 +193,16 @@ void writerLoop(FrameOutput* output) {
     for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&ending, signalNumber);
     pthread_sigmask(SIG_BLOCK, &ending, nullptr);
 
-    std::vector<uint8_t> row;
+    const int slot = kPartialPng[writer];
+    PngEncoder encoder;
     std::unique_lock<std::mutex> guard(output->lock);
     for (;;) {
         output->changed.wait(guard, [&] { return output->closing || !output->queue.empty(); });
-        if (output->queue.empty()) return;
+        if (output->queue.empty()) break;
         FrameJob job = std::move(output->queue.front());
         output->queue.pop_front();
         const bool wanted = output->error.empty();
+        ++output->writing;
         guard.unlock();
 
         std::string error;
@@ -181,37 +211,41 @@ void writerLoop(FrameOutput* output) {
             const std::string path = framePath(output->dir, job.index);
             const std::string partPath = path + ".part";
             // Refused only while a signal is ending the run: nothing more is written then.
-            if (partial::beginWorkerFile(kPartialPng, partPath.c_str())) {
+            if (partial::beginWorkerFile(slot, partPath.c_str())) {
                 written =
-                    writePng(partPath, job.pixels.data(), job.width, job.height, row, error) &&
+                    writePng(partPath, job.pixels.data(), job.width, job.height, encoder, error) &&
                     renameInto(partPath, path, error);
-                partial::endWorkerFile(kPartialPng);
+                partial::endWorkerFile(slot);
             }
         }
 
         guard.lock();
-        if (!written && output->error.empty()) output->error = error;
+        if (!written) recordFailure(*output, error, job.index);
+        --output->writing;
         output->spare.push_back(std::move(job));
         output->changed.notify_all();
     }
+    guard.unlock();
+    freePngEncoder(encoder);
 }
 
-// Waits for the writer to finish every queued frame and ends it.
-void stopWriter(FrameOutput& output) {
-    if (!output.writer.joinable()) return;
+// Waits for the writers to finish every queued frame and ends them.
+void stopWriters(FrameOutput& output) {
     {
         std::lock_guard<std::mutex> guard(output.lock);
         output.closing = true;
     }
     output.changed.notify_all();
-    output.writer.join();
+    for (std::thread& writer : output.writers)
+        if (writer.joinable()) writer.join();
 }
 
-// Marks the output failed with `text` unless it failed before, and gives the first failure.
+// Marks the output failed with `text` for the frame being handed over, and gives the failure to
+// tell.
 bool failFrames(FrameOutput& output, const std::string& text, std::string& error) {
-    std::lock_guard<std::mutex> guard(output.lock);
-    if (output.error.empty()) output.error = text;
-    error = output.error;
+    std::unique_lock<std::mutex> guard(output.lock);
+    recordFailure(output, text, output.count);
+    error = settledFailure(output, guard);
     return false;
 }
 
@@ -253,7 +287,8 @@ bool openFrames(FrameOutput& output, const std::string& dir, std::string& error)
     partial::track(kPartialCsv, output.csvPartPath.c_str());
     std::fputs("index,tick,sync_count\n", output.csv);
     output.closing = false;
-    output.writer = std::thread(writerLoop, &output);
+    for (int writer = 0; writer < kFrameWriters; ++writer)
+        output.writers[writer] = std::thread(writerLoop, &output, writer);
     return true;
 }
 
@@ -266,7 +301,7 @@ bool writeFrame(FrameOutput& output, const uint32_t* pixels, int width, int heig
         output.changed.wait(
             guard, [&] { return !output.error.empty() || output.queue.size() < kFramesInFlight; });
         if (!output.error.empty()) {
-            error = output.error;
+            error = settledFailure(output, guard);
             return false;
         }
         if (!output.spare.empty()) {
@@ -298,7 +333,7 @@ bool writeFrame(FrameOutput& output, const uint32_t* pixels, int width, int heig
 }
 
 bool finishFrames(FrameOutput& output, std::string& error) {
-    stopWriter(output);
+    stopWriters(output);
     if (!output.csv) return true;
     const bool written = std::fflush(output.csv) == 0 && !std::ferror(output.csv);
     const int writeErrno = errno;
@@ -324,7 +359,7 @@ bool finishFrames(FrameOutput& output, std::string& error) {
 }
 
 void dropFrames(FrameOutput& output) {
-    stopWriter(output);
+    stopWriters(output);
     if (!output.csv) return;
     std::fclose(output.csv);
     output.csv = nullptr;

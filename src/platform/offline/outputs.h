@@ -19,10 +19,15 @@
 #include <thread>
 #include <vector>
 
+struct libdeflate_compressor;
+
 namespace platform::offline {
 
-// PNG encoding takes longer than drawing a frame, so it runs on a writer thread of its own,
-// a few frames behind the show; the files are the same either way.
+// PNG encoding takes longer than drawing a frame, so it runs on writer threads of their own, a
+// few frames behind the show, one frame at a time each; the files are the same either way. Two
+// writers keep both cores of a small machine busy while the show draws on.
+constexpr int kFrameWriters = 2;
+
 struct FrameJob {
     uint64_t index = 0;
     int width = 0;
@@ -37,13 +42,17 @@ struct FrameOutput {
     std::string csvPath;  // DIR/frames.csv
     std::string csvPartPath;
 
-    std::thread writer;
+    std::thread writers[kFrameWriters];
     std::mutex lock;  // guards everything below
     std::condition_variable changed;
-    std::deque<FrameJob> queue;   // frames waiting for the writer
+    std::deque<FrameJob> queue;   // frames waiting for a writer
     std::vector<FrameJob> spare;  // buffers to reuse
+    int writing = 0;              // frames a writer has taken and not finished
     bool closing = false;
-    std::string error;  // the first failure; the output stops there
+    // The failure of the earliest frame that failed, whichever writer wrote it; the output stops
+    // at the first failure.
+    std::string error;
+    uint64_t errorIndex = 0;
 };
 
 // True when a dump into `dir` writes a file at `path` (frames.csv, a numbered frame, or the
@@ -63,9 +72,20 @@ bool finishFrames(FrameOutput& output, std::string& error);
 // partial frames.csv.
 void dropFrames(FrameOutput& output);
 
-// Encodes one frame of 0x00RRGGBB pixels as a PNG file at `path`. False with `error`.
+// What encoding a PNG needs, kept from frame to frame: one per writer thread.
+struct PngEncoder {
+    libdeflate_compressor* compressor = nullptr;
+    std::vector<uint8_t> rows;  // the filtered rows, each behind its filter type byte
+    std::vector<uint8_t> file;  // the file's bytes
+};
+void freePngEncoder(PngEncoder& encoder);
+
+// One frame of 0x00RRGGBB pixels (the top byte ignored) as the bytes of an RGB PNG file, 8 bits
+// per channel, in encoder.file. False when the size cannot be encoded.
+bool encodePng(PngEncoder& encoder, const uint32_t* pixels, int width, int height);
+// The same, written to `path`. False with `error` (the system's reason) and no file left.
 bool writePng(const std::string& path, const uint32_t* pixels, int width, int height,
-              std::vector<uint8_t>& rowBuffer, std::string& error);
+              PngEncoder& encoder, std::string& error);
 
 struct WavOutput {
     FILE* file = nullptr;
@@ -88,9 +108,10 @@ bool writeWav(WavOutput& output, const float* frames, size_t count);
 bool finishWav(WavOutput& output, std::string& error);
 void dropWav(WavOutput& output);
 
-// Slots of the partial-file registry used by these outputs.
+// Slots of the partial-file registry used by these outputs: frames.csv, each writer's frame, the
+// WAV file (the recorder has 3 to 5).
 constexpr int kPartialCsv = 0;
-constexpr int kPartialPng = 1;
+constexpr int kPartialPng[kFrameWriters] = {1, 6};
 constexpr int kPartialWav = 2;
 
 }  // namespace platform::offline
