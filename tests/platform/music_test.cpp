@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -15,6 +16,7 @@
 
 #include "platform/music/module.h"
 #include "platform/music/player.h"
+#include "platform/offline/music_ahead.h"
 #include "platform/platform.h"
 #include "platform_test_util.h"
 #include "support/special_files.h"
@@ -459,6 +461,144 @@ TEST(MusicVolume, GlideLandsExactlyOnItsLevel) {
     std::fill(ones.begin(), ones.end(), 1.0f);
     platform::music::applyVolume(ramp, 99, 240, ones.data(), 300);  // clamped to 64
     EXPECT_EQ(ones[2 * 299], 1.0f);
+}
+
+// What a run hears of the music: the frames after the volume, and each row with the frame it
+// begins on counted from the start of the playback.
+struct Heard {
+    std::vector<float> frames;
+    std::vector<std::tuple<uint64_t, uint32_t, uint32_t, uint32_t, uint32_t, std::vector<uint8_t>>>
+        rows;
+
+    void add(const float* stepFrames, size_t count, uint64_t start,
+             const std::vector<platform::music::RowEvent>& events) {
+        frames.insert(frames.end(), stepFrames, stepFrames + 2 * count);
+        for (const platform::music::RowEvent& e : events)
+            rows.emplace_back(start + e.frame, e.position, e.pattern, e.row, e.loopCount,
+                              std::vector<uint8_t>(e.sync.begin, e.sync.end));
+    }
+};
+
+// A step of virtual time: the frames it renders, and the volume set before it.
+struct MusicStep {
+    size_t frames;
+    int volume;
+};
+
+// Renders each step on the calling thread, as the offline run does by default.
+Heard heardInline(platform::music::LoadedModule& module, bool loop,
+                  const std::vector<MusicStep>& steps) {
+    platform::music::Playback playback;
+    std::string error;
+    EXPECT_TRUE(platform::music::startPlayback(playback, module, 48000, loop, error)) << error;
+    Heard heard;
+    uint64_t at = 0;
+    for (const MusicStep& step : steps) {
+        playback.volume = step.volume;
+        std::vector<float> frames(2 * step.frames);
+        std::vector<platform::music::RowEvent> events;
+        platform::music::render(playback, frames.data(), step.frames, events);
+        heard.add(frames.data(), step.frames, at, events);
+        at += step.frames;
+    }
+    platform::music::stopPlayback(playback);
+    return heard;
+}
+
+// Renders ahead on the music thread and takes each step from it.
+Heard heardAhead(platform::offline::MusicAhead& ahead, platform::music::LoadedModule& module,
+                 bool loop, const std::vector<MusicStep>& steps) {
+    platform::music::Playback playback;
+    std::string error;
+    EXPECT_TRUE(platform::music::startPlayback(playback, module, 48000, loop, error)) << error;
+    platform::offline::startMusicAhead(ahead, &playback);
+    Heard heard;
+    uint64_t at = 0;
+    for (const MusicStep& step : steps) {
+        playback.volume = step.volume;
+        std::vector<float> frames(2 * step.frames);
+        std::vector<platform::music::RowEvent> events;
+        platform::offline::takeMusic(ahead, frames.data(), step.frames, events);
+        platform::music::applyPlaybackVolume(playback, frames.data(), step.frames);
+        heard.add(frames.data(), step.frames, at, events);
+        at += step.frames;
+    }
+    platform::offline::stopMusicAhead(ahead);
+    platform::music::stopPlayback(playback);
+    return heard;
+}
+
+std::vector<MusicStep> repeatedSteps(size_t count, size_t frames, int volume = 64) {
+    return std::vector<MusicStep>(count, MusicStep{frames, volume});
+}
+
+TEST(MusicAhead, GivesTheFramesAndRowsOfRenderingInline) {
+    // Presents at 60 fps with the waits of a calibration between them, and a fade-out.
+    std::vector<MusicStep> show = repeatedSteps(30, 800);
+    for (const MusicStep& wait : repeatedSteps(45, 48)) show.push_back(wait);
+    for (int volume = 64; volume >= 0; --volume) show.push_back({800, volume});
+    // Steps that end inside the thread's chunks and across them.
+    std::vector<MusicStep> ragged;
+    for (int i = 0; i < 60; ++i)
+        ragged.push_back({i % 2 ? platform::offline::kAheadChunkFrames - 8 : size_t{24}, 64});
+    struct Case {
+        const char* name;
+        bool loop;
+        std::vector<MusicStep> steps;
+    };
+    const Case cases[] = {
+        {"presents, waits and a fade", true, show},
+        {"presents at 15 fps", true, repeatedSteps(50, 3200)},
+        {"one position block at a time", true, repeatedSteps(5000, 8)},
+        {"steps across the chunks", true, ragged},
+        {"played once to its end, then silence", false, repeatedSteps(80, 800)},
+    };
+    const std::string dir = scratchDir("ahead");
+    ASSERT_TRUE(xmfixture::saveXm(syncSong(), dir + "/sync.xm"));
+    platform::music::LoadedModule module;
+    int code = 0;
+    std::string error;
+    ASSERT_TRUE(platform::music::loadModule(dir + "/sync.xm", module, code, error)) << error;
+    // One thread state for every case: it starts again on each new playback.
+    platform::offline::MusicAhead ahead;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Heard expected = heardInline(module, c.loop, c.steps);
+        const Heard got = heardAhead(ahead, module, c.loop, c.steps);
+        ASSERT_EQ(got.frames.size(), expected.frames.size());
+        EXPECT_EQ(std::memcmp(got.frames.data(), expected.frames.data(),
+                              expected.frames.size() * sizeof(float)),
+                  0)
+            << "the same samples, bit for bit";
+        EXPECT_EQ(got.rows, expected.rows);
+        EXPECT_GE(expected.rows.size(), 12u) << "the song's rows were heard";
+    }
+    platform::music::freeModule(module);
+}
+
+TEST(MusicAhead, ServesOnlyStepsOfWholePositionBlocks) {
+    struct Case {
+        uint32_t sampleRate;
+        uint32_t fps;
+        uint64_t waitNs;
+        bool fits;
+    };
+    const Case cases[] = {
+        {48000, 60, 1'000'000, true},      // 800 and 48 frames
+        {48000, 15, 1'000'000, true},      // 3200
+        {48000, 6000, 1'000'000, true},    // 8: one block
+        {48000, 144, 1'000'000, false},    // 333.33 frames
+        {48000, 7, 1'000'000, false},      // 6857.14
+        {48000, 12000, 1'000'000, false},  // 4: half a block
+        {48000, 64, 1'000'000, false},     // 750: whole frames, not whole blocks
+        {48000, 60, 100'000, false},       // waits of 4.8 frames
+        {48000, 60, 1'500'000, true},      // waits of 72
+        {44100, 60, 1'000'000, false},     // 735 and 44.1
+        {48000, 0, 1'000'000, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::offline::stepsAreWholeBlocks(c.sampleRate, c.fps, c.waitNs), c.fits)
+            << c.sampleRate << " Hz, " << c.fps << " fps, waits of " << c.waitNs << " ns";
 }
 
 }  // namespace

@@ -74,7 +74,8 @@ void stopPlayback(Playback& playback) {
     playback.module = nullptr;
 }
 
-void render(Playback& playback, float* frames, size_t count, std::vector<RowEvent>& events) {
+void renderUnscaled(Playback& playback, float* frames, size_t count,
+                    std::vector<RowEvent>& events) {
     openmpt_module* handle = playback.handle;
     const int32_t rate = playback.sampleRate;
     for (size_t done = 0; done < count;) {
@@ -119,11 +120,19 @@ void render(Playback& playback, float* frames, size_t count, std::vector<RowEven
         }
         done += block;
     }
+}
+
+void applyPlaybackVolume(Playback& playback, float* frames, size_t count) {
     // 5 ms glides: short enough to follow a fade step per frame at any display rate, long
     // enough that a step of 1/64 is no audible click.
     applyVolume(playback.ramp, playback.volume.load(std::memory_order_relaxed),
                 playback.sampleRate / 200, frames, count);
     playback.framesRendered += count;
+}
+
+void render(Playback& playback, float* frames, size_t count, std::vector<RowEvent>& events) {
+    renderUnscaled(playback, frames, count, events);
+    applyPlaybackVolume(playback, frames, count);
 }
 
 void deliver(Playback& playback, const RowEvent& event) {

@@ -6,8 +6,8 @@
 // changes and the sync callback fires.
 //
 // Threads: render() is called by one thread at a time (the audio thread live, the main thread
-// offline). The volume, the sync callback and the heard status are atomics, so the main thread
-// may set and read them while rendering goes on.
+// offline, or the offline music thread for renderUnscaled()). The volume, the sync callback and the
+// heard status are atomics, so the main thread may set and read them while rendering goes on.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -48,12 +48,13 @@ struct Playback {
     openmpt_module* handle = nullptr;
     int sampleRate = 48000;
 
-    // Render side.
+    // Render side (renderUnscaled).
     bool loop = true;
     bool ended = false;  // a song played once has reached its end
     int32_t lastPosition = -1;
     int32_t lastRow = -1;
     uint32_t loops = 0;
+    // Volume side (applyPlaybackVolume).
     VolumeRamp ramp;
     uint64_t framesRendered = 0;
 
@@ -78,6 +79,15 @@ void stopPlayback(Playback& playback);
 // Renders `count` interleaved stereo frames (float, full scale 1.0) and appends the rows that
 // begin in them to `events` (their frame offsets counted from `frames`).
 void render(Playback& playback, float* frames, size_t count, std::vector<RowEvent>& events);
+
+// render() in its two halves, for a backend that renders the music ahead on another thread and
+// applies the volume when the frames are heard:
+//  - the frames as the module plays them, before the volume, and their rows. The playing
+//    position is looked at every kPositionBlock frames from `frames` on, so calls whose counts
+//    are whole blocks give what one call over all their frames gives;
+//  - the volume on the next `count` frames, as render() applies it on each call's frames.
+void renderUnscaled(Playback& playback, float* frames, size_t count, std::vector<RowEvent>& events);
+void applyPlaybackVolume(Playback& playback, float* frames, size_t count);
 
 // The row is heard now: the status follows it, and the sync callback runs once for every W
 // command on it, in channel order.

@@ -10,6 +10,7 @@
 
 #include "base/data_file.h"
 #include "platform/music/player.h"
+#include "platform/offline/music_ahead.h"
 #include "platform/offline/outputs.h"
 
 namespace platform::offline {
@@ -127,6 +128,8 @@ struct OfflineBackend final : Backend {
     music::Playback* playback = nullptr;
     std::vector<float> mix;
     std::vector<music::RowEvent> events;
+    bool renderAhead = false;  // the music is rendered on a thread of its own
+    MusicAhead ahead;
 
     FrameOutput frames;
     bool framesOn = false;
@@ -140,6 +143,7 @@ struct OfflineBackend final : Backend {
     ~OfflineBackend() override {
         abandonOutputs();
         finish();
+        stopMusicAhead(ahead);
     }
 
     bool start(std::string& error) {
@@ -198,7 +202,12 @@ struct OfflineBackend final : Backend {
         events.clear();
         mix.resize(count * 2);
         if (playback) {
-            music::render(*playback, mix.data(), count, events);
+            if (renderAhead) {
+                takeMusic(ahead, mix.data(), count, events);
+                music::applyPlaybackVolume(*playback, mix.data(), count);
+            } else {
+                music::render(*playback, mix.data(), count, events);
+            }
             if (silent || !soundOpen) std::fill(mix.begin(), mix.end(), 0.0f);
         } else {
             std::fill(mix.begin(), mix.end(), 0.0f);
@@ -322,19 +331,27 @@ struct OfflineBackend final : Backend {
     }
 
     void closeSound() override {
-        playback = nullptr;
+        stopPlayback();
         soundOpen = false;
     }
 
-    void startPlayback(music::Playback* started) override { playback = started; }
-    void stopPlayback() override { playback = nullptr; }
+    void startPlayback(music::Playback* started) override {
+        stopPlayback();
+        playback = started;
+        if (playback && renderAhead) startMusicAhead(ahead, playback);
+    }
+
+    void stopPlayback() override {
+        stopMusicAhead(ahead);
+        playback = nullptr;
+    }
 
     void abandonOutputs() override { complete = false; }
 
     bool finish() override {
         if (finished) return true;
         finished = true;
-        playback = nullptr;
+        stopPlayback();
         stopTimer();
         if (!complete) {
             dropOutputs();
@@ -368,6 +385,10 @@ std::unique_ptr<Backend> makeOfflineBackend(const Options& options, std::string&
     auto backend = std::make_unique<offline::OfflineBackend>();
     backend->options = options;
     if (backend->options.fps == 0) backend->options.fps = 60;
+    // Rendered ahead, the music gives the same frames and rows as inline only when every step
+    // of virtual time is a whole number of the player's position blocks (60 fps: 800 frames).
+    backend->renderAhead = offline::stepsAreWholeBlocks(offline::kSampleRate, backend->options.fps,
+                                                        offline::kWaitHookNs);
     if (!backend->start(error)) return nullptr;
     return backend;
 }
