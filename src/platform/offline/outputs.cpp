@@ -120,8 +120,8 @@ bool encodePng(PngEncoder& encoder, const uint32_t* pixels, int width, int heigh
     uint8_t* const header = start + sizeof kSignature;
     putBigEndian32(header + 8, static_cast<uint32_t>(width));
     putBigEndian32(header + 12, static_cast<uint32_t>(height));
-    const uint8_t kRgb8[5] = {8, 2, 0, 0,
-                              0};  // 8 bits, RGB, deflate, adaptive filters, no interlace
+    // 8 bits a channel, RGB, deflate, adaptive filters, no interlace.
+    const uint8_t kRgb8[5] = {8, 2, 0, 0, 0};
     std::memcpy(header + 16, kRgb8, sizeof kRgb8);
     uint8_t* const data = closeChunk(header, "IHDR", 13);
     const size_t packed = libdeflate_zlib_compress(encoder.compressor, encoder.rows.data(),
