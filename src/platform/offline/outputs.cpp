@@ -33,7 +33,7 @@ bool renameInto(const std::string& from, const std::string& to, std::string& err
 }
 
 // The fastest level: frames are written by the thousand, and this deflate's level 1 packs them
-// a little smaller than zlib's level 1 in half its time (bench/notes.md).
+// a little smaller than zlib's level 1 in about three fifths of its time (bench/notes.md).
 constexpr int kDeflateLevel = 1;
 // Far beyond any frame, and small enough that no size computed from it overflows.
 constexpr int kPngMaxSide = 1 << 14;
