@@ -283,9 +283,9 @@ bool startRecorder(Recorder& recorder, std::string& error) {
         "-vf",
         "scale=" + std::to_string(videoWidth) + ":" + std::to_string(videoHeight) +
             ":flags=neighbor+full_chroma_inp:out_color_matrix=bt709:out_range=tv,format=yuv420p",
-        // Chosen by measurement (bench/notes.md): the fastest preset with
-        // CABAC, which makes the file a third smaller for a tenth more encoding time; no
-        // deblocking, which would blur the sharp pixel edges.
+        // Chosen by measurement (bench/notes.md): the fastest preset with CABAC, which makes the
+        // file a third smaller for a tenth more encoding time; no deblocking, which would blur
+        // the sharp pixel edges.
         "-c:v", "libx264", "-preset", "ultrafast", "-x264-params", "cabac=1", "-crf", "22", "-g",
         std::to_string(recorder.fps * 2), "-colorspace", "bt709", "-color_primaries", "bt709",
         "-color_trc", "bt709", "-color_range", "tv", "-an", "-f", "mp4", recorder.videoPath};
