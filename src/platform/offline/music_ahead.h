@@ -20,6 +20,14 @@
 
 namespace platform::offline {
 
+// A build without threads (the browser's, where the page's one thread runs everything) renders
+// the music inline.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr bool kThreadsAvailable = false;
+#else
+constexpr bool kThreadsAvailable = true;
+#endif
+
 // Frames rendered at a time, a whole number of position blocks: about five presents' worth, so
 // that the thread wakes seldom.
 constexpr size_t kAheadChunkFrames = 512 * music::kPositionBlock;

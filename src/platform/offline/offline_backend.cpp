@@ -387,7 +387,8 @@ std::unique_ptr<Backend> makeOfflineBackend(const Options& options, std::string&
     if (backend->options.fps == 0) backend->options.fps = 60;
     // Rendered ahead, the music gives the same frames and rows as inline only when every step
     // of virtual time is a whole number of the player's position blocks (60 fps: 800 frames).
-    backend->renderAhead = offline::stepsAreWholeBlocks(offline::kSampleRate, backend->options.fps,
+    backend->renderAhead = offline::kThreadsAvailable &&
+                           offline::stepsAreWholeBlocks(offline::kSampleRate, backend->options.fps,
                                                         offline::kWaitHookNs);
     if (!backend->start(error)) return nullptr;
     return backend;
