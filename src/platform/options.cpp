@@ -28,12 +28,15 @@ constexpr OptionInfo kOptions[] = {
     {"--no-sound-card", nullptr, "offline: sound card detection fails"},
     {"--free-memory", "BYTES", "offline: free memory to report (default 268435456)"},
     {"--escape-at", "TICK", "press Escape once the show's clock reaches TICK"},
+    {"--from", "TICK", "start the show at TICK (offline: the show from there on, exactly)"},
+    {"--from-entry", "N", "start the show at the first tick of timeline entry N (1 to 12)"},
     {"--frames", "DIR", "write each presented frame to DIR/NNNNNN.png and DIR/frames.csv"},
     {"--audio", "FILE.wav", "write the music as heard to FILE.wav"},
     {"--record", "FILE.mp4", "record the show as a video"},
     {"--scale", "N", "recording: enlarge frames N times, sharp pixels (default 4)"},
     {"--window-scale", "N", "window: 320 x 240 enlarged N times (default 3)"},
     {"--fullscreen", nullptr, "window: start in full screen (F11 or Alt+Enter toggles)"},
+    {"--trace", "FILE", "write the time, tick and sync count of each present and sync to FILE"},
     {"--help", nullptr, "show this list and exit"},
 };
 
@@ -109,7 +112,8 @@ std::string absolutePath(std::string_view path) {
 }
 
 // Applies one option with its value; returns an empty text or the problem with the value.
-std::string apply(std::string_view name, std::string_view value, Options& options) {
+std::string apply(std::string_view name, std::string_view value, Options& options,
+                  const StartPoints& starts) {
     uint64_t number = 0;
     std::string quoted = "\"";
     quoted.append(value).append("\"");
@@ -145,6 +149,22 @@ std::string apply(std::string_view name, std::string_view value, Options& option
         if (!parseUnsigned(value, UINT32_MAX, number))
             return "--escape-at takes a tick from 0 to 4294967295, not " + quoted;
         options.escapeAt = static_cast<int64_t>(number);
+    } else if (name == "--from") {
+        if (starts.entryStarts.empty()) return "--from: this program has no timeline to start in";
+        if (!parseUnsigned(value, starts.lastTick, number))
+            return "--from takes a tick from 0 to " + std::to_string(starts.lastTick) + ", not " +
+                   quoted;
+        options.fromTick = static_cast<int64_t>(number);
+    } else if (name == "--from-entry") {
+        const size_t entries = starts.entryStarts.size();
+        if (entries == 0) return "--from-entry: this program has no timeline to start in";
+        if (!parseUnsigned(value, entries, number) || number == 0)
+            return "--from-entry takes an entry number from 1 to " + std::to_string(entries) +
+                   ", not " + quoted;
+        options.fromTick = starts.entryStarts[number - 1];
+    } else if (name == "--trace") {
+        if (value.empty()) return "--trace needs a file name";
+        options.traceFile = absolutePath(value);
     } else if (name == "--frames") {
         if (value.empty()) return "--frames needs a directory";
         options.framesDir = absolutePath(value);
@@ -179,6 +199,10 @@ void printHelp() {
     }
     std::printf("\n--frames, --audio and --record imply --offline.\n");
     std::printf(
+        "\nStarted with --from or --from-entry, the offline outputs hold the show from the first\n"
+        "frame presented at or after the tick, exactly as the whole show has it there; in the\n"
+        "window the music starts at that moment and the entry holding the tick runs from it.\n");
+    std::printf(
         "\nOutputs are checked before the show starts: a path that cannot be written, or a\n"
         "file named by two outputs, is refused and nothing is touched. Each file is\n"
         "written under a .part name beside its target and renamed into place when the run\n"
@@ -191,9 +215,12 @@ void printHelp() {
         "the folder as it was.\n");
 }
 
-int parseOptions(int argc, char** argv, Options& options) {
+int parseOptions(int argc, char** argv, Options& options, const StartPoints& starts) {
     bool optionsEnded = false;
     bool helpWanted = false;
+    // Each says where the show starts: given together, one of them would be ignored.
+    bool fromGiven = false;
+    bool fromEntryGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i] ? argv[i] : "";
         if (optionsEnded || argument.substr(0, 2) != "--") {
@@ -225,8 +252,12 @@ int parseOptions(int argc, char** argv, Options& options) {
             helpWanted = true;
             continue;
         }
-        const std::string problem = apply(name, value, options);
+        const std::string problem = apply(name, value, options, starts);
         if (!problem.empty()) return usageError(problem);
+        if (name == "--from") fromGiven = true;
+        if (name == "--from-entry") fromEntryGiven = true;
+        if (fromGiven && fromEntryGiven)
+            return usageError("--from and --from-entry both say where the show starts; give one");
     }
     if (helpWanted) {
         printHelp();

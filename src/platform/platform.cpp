@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "platform/backend.h"
 #include "platform/partial_files.h"
@@ -43,6 +44,17 @@ int64_t gEscapeAt = -1;
 std::atomic<bool> gTimelineStarted{false};
 std::atomic<bool> gEscapeWaiting{false};
 std::atomic<bool> gEscapeTaken{false};
+int64_t gFromTick = -1;  // offline slices only
+bool gFramesSeen = true;
+
+// --trace: one line per present and per change of the sync count, with the cycle counter's
+// nanoseconds since the platform started. Presents come from the main thread, sync events
+// from the backend's sound or timer thread.
+std::mutex gTraceLock;  // guards the three below
+FILE* gTrace = nullptr;
+uint64_t gTraceOrigin = 0;
+uint32_t gTracedSync = 0;
+std::atomic<bool> gTracing{false};  // spares the presents the frame hash when not tracing
 
 void onFatalSignal(int signalNumber) {
     terminal::restore();
@@ -51,12 +63,53 @@ void onFatalSignal(int signalNumber) {
     std::raise(signalNumber);
 }
 
+void closeTrace() {
+    std::lock_guard<std::mutex> lock(gTraceLock);
+    gTracing = false;
+    if (gTrace != nullptr) std::fclose(gTrace);
+    gTrace = nullptr;
+}
+
+// The caller holds gTraceLock.
+void traceLocked(const char* event, uint64_t frameHash) {
+    if (gTrace == nullptr) return;
+    const uint64_t now = gBackend ? gBackend->cycleCounter() : 0;
+    std::fprintf(gTrace, "%s,%lld,%u,%u,%016llx\n", event,
+                 static_cast<long long>(now - gTraceOrigin), attachedTick(), attachedSyncCount(),
+                 static_cast<unsigned long long>(frameHash));
+}
+
+void trace(const char* event, uint64_t frameHash) {
+    std::lock_guard<std::mutex> lock(gTraceLock);
+    traceLocked(event, frameHash);
+}
+
+// A line whenever the sync count has moved since the last one.
+void traceSyncCount() {
+    std::lock_guard<std::mutex> lock(gTraceLock);
+    const uint32_t count = attachedSyncCount();
+    if (gTrace == nullptr || count == gTracedSync) return;
+    gTracedSync = count;
+    traceLocked("sync", 0);
+}
+
+// FNV-1a over the pixels: enough to tell one picture from another in a trace.
+uint64_t frameHash(const std::vector<uint32_t>& pixels) {
+    uint64_t hash = 14695981039346656037ull;
+    for (uint32_t pixel : pixels) {
+        hash ^= pixel;
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
 void atExit() {
     if (gBackend) {
         gBackend->emergencyFinish();
         delete gBackend;
         gBackend = nullptr;
     }
+    closeTrace();
     terminal::restore();
 }
 
@@ -88,6 +141,22 @@ bool startPlatform(const Options& options) {
     gTimelineStarted = false;
     gEscapeWaiting = false;
     gEscapeTaken = false;
+    // A slice is the offline run's own: in the window the show jumps to the tick instead.
+    gFromTick = options.offline ? options.fromTick : -1;
+    gFramesSeen = gFromTick < 0;
+    closeTrace();
+    if (!options.traceFile.empty()) {
+        FILE* file = std::fopen(options.traceFile.c_str(), "w");
+        if (file == nullptr) {
+            std::fprintf(stderr, "lockstep: cannot write --trace %s: %s\n",
+                         options.traceFile.c_str(), std::strerror(errno));
+            return false;
+        }
+        std::fprintf(file, "event,ns,tick,sync_count,frame\n");
+        std::lock_guard<std::mutex> lock(gTraceLock);
+        gTrace = file;
+        gTracedSync = 0;
+    }
 
     if (!options.dataDir.empty() && chdir(options.dataDir.c_str()) != 0) {
         std::fprintf(stderr, "lockstep: cannot use %s as the data directory: %s\n",
@@ -102,6 +171,9 @@ bool startPlatform(const Options& options) {
         return false;
     }
     useBackend(std::move(made));
+    std::lock_guard<std::mutex> lock(gTraceLock);
+    gTraceOrigin = gBackend->cycleCounter();
+    gTracing = gTrace != nullptr;
     return true;
 }
 
@@ -119,6 +191,7 @@ bool stopPlatform(bool complete) {
     if (!gBackend) return true;
     if (!complete) gBackend->abandonOutputs();
     const bool ok = gBackend->finish();
+    closeTrace();
     delete gBackend;
     gBackend = nullptr;
     terminal::restore();
@@ -132,7 +205,14 @@ void attachClock(const std::atomic<uint32_t>* currentTick, const std::atomic<uin
 
 void timelineStarted() {
     gTimelineStarted = true;
+    trace("start", 0);
     observeEscapeAt();
+}
+
+bool framesSeen() {
+    if (!gFramesSeen && gTimelineStarted && static_cast<int64_t>(attachedTick()) >= gFromTick)
+        gFramesSeen = true;
+    return gFramesSeen;
 }
 
 uint32_t attachedTick() {
@@ -146,6 +226,7 @@ bool timelineRunning() {
 }
 
 void observeEscapeAt() {
+    if (gTracing) traceSyncCount();
     if (gEscapeAt < 0 || !gTimelineStarted || gEscapeWaiting.load(std::memory_order_relaxed))
         return;
     // Latched: an anchor may set the clock back below the tick, and the key must stay.
@@ -209,6 +290,7 @@ void unlockSurface(Surface* surface) {
 void presentSurface(Surface* surface) {
     // Nothing is shown without an open mode, and so, offline, no time passes either.
     if (!surfaceOk(surface) || !consoleOk(surface->console)) return;
+    if (gTracing) trace("present", frameHash(surface->pixels));
     backend().present(surface->pixels.data(), surface->width, surface->height);
 }
 

@@ -24,6 +24,9 @@ struct Options {
     uint64_t freeMemory = 256ull << 20;  // --free-memory BYTES (offline report; well above the
     bool freeMemorySet = false;          // 31981568-byte threshold of the memory warning)
     int64_t escapeAt = -1;               // --escape-at TICK (-1: never)
+    int64_t fromTick = -1;               // --from TICK, or --from-entry N's start (-1: the
+                                         // whole show)
+    std::string traceFile;               // --trace FILE
     std::string framesDir;               // --frames DIR
     std::string audioFile;               // --audio FILE.wav (implies --offline)
     std::string recordFile;              // --record FILE.mp4
@@ -32,9 +35,17 @@ struct Options {
     bool fullscreen = false;             // --fullscreen
 };
 
+// Where the show can start, for --from and --from-entry: each timeline entry's first tick, in
+// order, and the show's last tick. The program gives its own timeline; without one, neither
+// option is taken.
+struct StartPoints {
+    std::vector<uint32_t> entryStarts;
+    uint32_t lastTick = 0;
+};
+
 // Parses argv. Returns 0 to go on, 1 when --help was printed (exit 0), 2 for a usage error
 // (a usage line has been printed; exit with 2).
-int parseOptions(int argc, char** argv, Options& options);
+int parseOptions(int argc, char** argv, Options& options, const StartPoints& starts = {});
 
 // Prints the option list (--help) to standard output.
 void printHelp();
@@ -58,6 +69,13 @@ bool stopPlatform(bool complete = true);
 // the timeline, from which moment --escape-at compares against currentTick.
 void attachClock(const std::atomic<uint32_t>* currentTick, const std::atomic<uint32_t>* syncCount);
 void timelineStarted();
+
+// An offline run started at a tick (--from) writes nothing before the clock, once reset for the
+// timeline, reaches that tick: the frames presented before it are never seen, and a scene may
+// leave out drawing whose only trace would be in them. True from the first present at or after
+// the tick on (for good: an anchor that sets the clock back does not take it back), and always
+// in a run of the whole show or in the window.
+bool framesSeen();
 
 // ---------------------------------------------------------------------------------------------
 // Display console and frame surface.
@@ -119,6 +137,28 @@ bool musicStopModule(PlayHandle handle);
 bool musicFreeModule(Module* module);
 bool musicRemoveTimerCallbacks();
 bool musicClose();
+
+// Starting the music part-way through (the window's show started at a later tick): a second
+// play of a module, rendered silently from its start at the mixing rate until the caller says
+// where to stop, then put in place of the playing one. Rendering from the start, rather than
+// seeking, leaves every voice as it would be at that moment.
+struct CueRow {
+    uint64_t frame;      // the row's first frame, counted from the module's start
+    uint32_t position;   // order position
+    uint32_t loopCount;  // song loops completed when it begins
+    uint32_t syncs;      // W commands on it
+};
+// Called for each row as it is rendered, with the mixing rate in hertz. Returns the frame at
+// which to stop (rows are reported until then, and each may move it), or UINT64_MAX for none
+// yet.
+using CueStop = uint64_t (*)(void* context, const CueRow& row, uint32_t sampleRate);
+// Renders the module into the cue (replacing an earlier one) until the stop, ahead of it by
+// less than the cue's blocks of 256 frames only where a row moves it back. False on a player
+// failure, and with musicLastError() 0 when `limitSeconds` of music went by without a stop.
+bool musicCueModule(Module* module, CueStop stop, void* context, uint32_t limitSeconds);
+// The cued play takes the playing one's place under the same handle, volume and sync callback,
+// from where the cue stopped. False when nothing is cued for the module that plays.
+bool musicPlayCued(PlayHandle handle);
 int musicLastError();
 const char* musicErrorText(int code);
 

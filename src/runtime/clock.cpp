@@ -11,14 +11,7 @@ namespace {
 
 constexpr auto kRelaxed = std::memory_order_relaxed;
 
-// The music's anchors: the sync events at which the clock is pulled back onto the music, the
-// reading (in ticks, as the demo was timed) each one should fall on, and the tick it sets.
-struct Anchor {
-    uint32_t syncCount;
-    double ticks;
-    uint32_t tick;
-};
-constexpr Anchor kAnchors[] = {
+constexpr ClockAnchor kAnchors[] = {
     {1, 2341.008, 2341},
     {2, 4677.037, 4677},
     {9, 8338.028919, 8338},
@@ -49,6 +42,21 @@ uint32_t boundedScale(base::Extended scale) {
 constexpr uint32_t kLongestOrderZero = static_cast<uint32_t>(kOrderZeroScale / kSlowestScale) + 1;
 
 }  // namespace
+
+const ClockAnchor* anchorAt(uint32_t syncCount) {
+    for (const ClockAnchor& anchor : kAnchors)
+        if (anchor.syncCount == syncCount) return &anchor;
+    return nullptr;
+}
+
+uint32_t orderZeroTickScale(base::Extended ticks, uint32_t nominal) {
+    if (!(ticks > 0.0)) return nominal;
+    return boundedScale(static_cast<base::Extended>(kOrderZeroScale) / ticks);
+}
+
+uint32_t longestOrderZero() {
+    return kLongestOrderZero;
+}
 
 uint32_t tickAt(uint32_t refreshCount, uint32_t tickScale, uint32_t refreshRate) {
     // In 64 bits: a 32-bit product wraps after 61356 refreshes at the nominal scale, which a
@@ -92,16 +100,14 @@ void onMusicSyncAt(uint64_t now) {
     const base::Extended tNow = syncReading(demoClock.currentTick.load(std::memory_order_acquire),
                                             cycles, demoClock.cyclesPerTick.load(kRelaxed));
 
-    for (const Anchor& anchor : kAnchors) {
-        if (anchor.syncCount != count) continue;
-        const uint32_t scale =
-            anchoredTickScale(demoClock.tickScale.load(kRelaxed), anchor.ticks, tNow);
-        // The tick first: a refresh between the two stores recomputes it with the old scale,
-        // and the next refresh puts it right.
-        demoClock.currentTick.store(anchor.tick, std::memory_order_release);
-        demoClock.tickScale.store(scale, std::memory_order_release);
-        return;
-    }
+    const ClockAnchor* anchor = anchorAt(count);
+    if (anchor == nullptr) return;
+    const uint32_t scale =
+        anchoredTickScale(demoClock.tickScale.load(kRelaxed), anchor->ticks, tNow);
+    // The tick first: a refresh between the two stores recomputes it with the old scale, and
+    // the next refresh puts it right.
+    demoClock.currentTick.store(anchor->tick, std::memory_order_release);
+    demoClock.tickScale.store(scale, std::memory_order_release);
 }
 
 void onMusicSync(uint32_t, uint32_t, uint32_t) {
@@ -147,8 +153,7 @@ uint32_t calibratedTickScale(const OrderZeroPolls& polls, uint32_t nominal) {
     const base::Extended fraction = static_cast<base::Extended>(polls.pollsThisTick) / average;
     const base::Extended t = static_cast<base::Extended>(polls.lastSeen) + fraction;
     // A tick change always leaves lastSeen at 1 or more; anything else is no measurement.
-    if (!(t > 0.0)) return nominal;
-    return boundedScale(static_cast<base::Extended>(kOrderZeroScale) / t);
+    return orderZeroTickScale(t, nominal);
 }
 
 bool calibrateTickScale(platform::PlayHandle play) {

@@ -64,6 +64,23 @@ struct OrderZeroPolls {
 // scale the clock takes, it is held between 1/8 and 8 times the nominal 70000.
 uint32_t calibratedTickScale(const OrderZeroPolls& polls, uint32_t nominal);
 
+// The tick-scale calibration's result for order position 0 lasting `ticks` nominal ticks (at
+// 70 a second), held to the bounds above; `nominal` when that is no measure.
+uint32_t orderZeroTickScale(base::Extended ticks, uint32_t nominal);
+// Order position 0 is not waited for beyond this many nominal ticks: any longer one can only
+// give the slowest scale.
+uint32_t longestOrderZero();
+
+// The music's anchors: the sync events at which the clock is pulled back onto the music, the
+// reading (in ticks, as the demo was timed) each one should fall on, and the tick it sets.
+struct ClockAnchor {
+    uint32_t syncCount;
+    double ticks;
+    uint32_t tick;
+};
+// The anchor of the sync event with this count (counted from 1), or nullptr.
+const ClockAnchor* anchorAt(uint32_t syncCount);
+
 // The clock reading at a sync event: F(currentTick) + F(cycles) / cyclesPerTick, where F
 // rounds to a 32-bit float.
 base::Extended syncReading(uint32_t currentTick, uint64_t cyclesSinceRefresh,

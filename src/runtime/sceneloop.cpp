@@ -14,6 +14,7 @@ namespace {
 constexpr int kEscape = 27;
 
 platform::Surface* frameSurface = nullptr;
+void (*deferred)() = nullptr;
 
 uint32_t* offscreenFrame() {
     static std::vector<uint32_t> frame(base::kFramePixels, 0);
@@ -36,7 +37,23 @@ void unlockFrame() {
 }
 
 void presentFrame() {
+    // A frame can be presented twice, and the second time be the first that is seen.
+    if (deferred != nullptr && platform::framesSeen()) finishDrawing();
     if (frameSurface != nullptr) platform::presentSurface(frameSurface);
+}
+
+void deferDrawing(void (*draw)()) {
+    deferred = draw;
+}
+
+void cancelDeferred() {
+    deferred = nullptr;
+}
+
+void finishDrawing() {
+    void (*draw)() = deferred;
+    deferred = nullptr;
+    if (draw != nullptr) draw();
 }
 
 uint8_t drainKeys() {

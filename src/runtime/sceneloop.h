@@ -49,7 +49,17 @@ inline void catchUp(uint32_t& lastTick) {
 void attachFrameSurface(platform::Surface* surface);  // nullptr detaches
 uint32_t* lockFrame();
 void unlockFrame();
+// Presents the frame surface, after the drawing deferred from it if this present is seen.
 void presentFrame();
+
+// A frame nobody will see (platform::framesSeen false: an offline run started at a later tick)
+// may leave out drawing that leaves no state behind but the picture, and hand it here. It is
+// done before the frame surface is presented where it is seen, or whenever the surface is to be
+// read (finishDrawing), and dropped when a later frame draws over it (cancelDeferred). One
+// drawing at a time: a later one replaces it.
+void deferDrawing(void (*draw)());
+void cancelDeferred();
+void finishDrawing();
 
 // Reads every waiting key; any Escape (27) among them sets escapeRequested after the drain.
 // Returns escapeRequested.

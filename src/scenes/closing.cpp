@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "runtime/clock.h"
+#include "runtime/start.h"
 #include "runtime/images.h"
 #include "scenes/picture_forms.h"
 #include "scenes/scenes.h"
@@ -89,12 +90,12 @@ void setUpClosing() {
     s3d::setUp(closing::stage, closing::kSetting);
 }
 
-uint8_t closingLoop(uint32_t, uint32_t end) {
+uint8_t closingLoop(uint32_t start, uint32_t end) {
     using namespace closing;
     static const Openings openings = {{&runtime::picture(runtime::Picture::K1),
                                        &runtime::picture(runtime::Picture::K2),
                                        &runtime::picture(runtime::Picture::Otvorene)}};
-    state.lastTick = runtime::currentTick();
+    state.lastTick = runtime::countFrom(start);
     const uint8_t escape = s3d::runLoop(
         end, 1, [] { runtime::catchUp(state.lastTick, [] { tick(openings); }); }, drawFrame);
     s3d::release(stage);

@@ -8,6 +8,7 @@
 #include "base/frame.h"
 #include "runtime/images.h"
 #include "runtime/sceneloop.h"
+#include "runtime/start.h"
 #include "scenes/picture_forms.h"
 #include "scenes/scenes.h"
 
@@ -72,12 +73,15 @@ void revealMask(uint32_t* frame, const uint8_t* mask, const uint32_t* preview, u
     }
 }
 
+void morphOwed(const Inputs& inputs) {
+    if (state.mapStep == 0) return;
+    morph(inputs.maps[targetMap(state.lastTick)], state.mapStep);
+    state.mapStep = 0;
+}
+
 void drawFrame(uint32_t* frame, const Inputs& inputs, uint32_t syncCount) {
     if (rippleTable.empty()) return;
-    if (state.mapStep != 0) {
-        morph(inputs.maps[targetMap(state.lastTick)], state.mapStep);
-        state.mapStep = 0;
-    }
+    morphOwed(inputs);
     composeContour(rippleTable.data(), rippleField, inputs.whot, inputs.overlay, frame);
     revealMask(frame, inputs.mask, inputs.preview, syncCount);
 }
@@ -140,12 +144,19 @@ void contour::gatherInputs(ShowInputs& show) {
     inputs.preview = cavePreview() != nullptr ? cavePreview() : show.black.data();
 }
 
-uint8_t contourLoop(uint32_t, uint32_t end) {
+uint8_t contourLoop(uint32_t start, uint32_t end) {
     contour::ShowInputs show;
     contour::gatherInputs(show);
     const contour::Inputs& inputs = show.inputs;
 
-    contour::setUp(inputs.maps[1], runtime::currentTick());
+    contour::setUp(inputs.maps[1], runtime::countFrom(start));
+    // Started inside this entry: each tick before is replayed as if a frame had followed it,
+    // so that the map has morphed as far as the frames would have taken it.
+    for (const uint32_t to = runtime::startedInside(start); contour::state.lastTick < to;) {
+        ++contour::state.lastTick;
+        contour::tick();
+        contour::morphOwed(inputs);
+    }
     while (runtime::sceneRunning(end)) {
         runtime::catchUp(contour::state.lastTick, contour::tick);
         contour::drawFrame(runtime::lockFrame(), inputs, runtime::syncCount());

@@ -53,6 +53,8 @@ uint32_t targetMap(uint32_t lastTick);
 void morph(const uint8_t* target, uint32_t step);
 // Pixels whose mask byte is below syncCount - 1 (unsigned) show the preview.
 void revealMask(uint32_t* frame, const uint8_t* mask, const uint32_t* preview, uint32_t syncCount);
+// The morph steps owed, toward the current target map; then none are owed.
+void morphOwed(const Inputs& inputs);
 // One frame: the owed morph, the composition, the reveal.
 void drawFrame(uint32_t* frame, const Inputs& inputs, uint32_t syncCount);
 const std::vector<RippleRecord>& table();

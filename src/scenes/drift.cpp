@@ -12,6 +12,7 @@
 #include "effects/pixels.h"
 #include "runtime/images.h"
 #include "runtime/sceneloop.h"
+#include "runtime/start.h"
 #include "scenes/picture_forms.h"
 #include "scenes/ripple_field.h"
 #include "scenes/scenes.h"
@@ -284,11 +285,11 @@ void drift::gatherPictures(Pictures& pictures) {
     }
 }
 
-uint8_t driftLoop(uint32_t, uint32_t end) {
+uint8_t driftLoop(uint32_t start, uint32_t end) {
     drift::Pictures pictures;
     drift::gatherPictures(pictures);
 
-    drift::state.lastTick = runtime::currentTick();
+    drift::state.lastTick = runtime::countFrom(start);
     uint32_t* frame = runtime::lockFrame();
     while (runtime::sceneRunning(end)) {
         runtime::catchUp(drift::state.lastTick, drift::tick);

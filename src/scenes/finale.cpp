@@ -10,6 +10,7 @@
 #include "effects/pixels.h"
 #include "runtime/images.h"
 #include "runtime/sceneloop.h"
+#include "runtime/start.h"
 #include "scenes/picture_forms.h"
 #include "scenes/ripple_field.h"
 #include "scenes/scenes.h"
@@ -37,14 +38,14 @@ bool drawFrame(uint32_t* frame, const uint32_t* picture) {
 
 namespace scenes {
 
-uint8_t finaleLoop(uint32_t, uint32_t end) {
+uint8_t finaleLoop(uint32_t start, uint32_t end) {
     std::vector<uint32_t> picture(base::kFramePixels);
     const assets::Image& image = runtime::picture(runtime::Picture::Konec);
     if (!fitTruecolour(image, base::kFrameWidth, base::kFrameHeight, picture.data())) {
         reportPictureForm(image, "konec.png", "320 x 240 truecolour",
                           "showing what fits, black elsewhere");
     }
-    finale::begin(runtime::lockFrame(), runtime::currentTick());
+    finale::begin(runtime::lockFrame(), runtime::countFrom(start));
     while (runtime::sceneRunning(end)) {
         runtime::catchUp(finale::state.lastTick, finale::tick);
         runtime::lockFrame();

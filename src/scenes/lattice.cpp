@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "runtime/clock.h"
+#include "runtime/start.h"
 #include "scenes/scenes.h"
 
 namespace scenes::lattice {
@@ -148,10 +149,10 @@ void setUpLattice() {
     s3d::setUp(lattice::stage, lattice::kSetting);
 }
 
-uint8_t latticeLoop(uint32_t, uint32_t end) {
+uint8_t latticeLoop(uint32_t start, uint32_t end) {
     using namespace lattice;
     state.lastSync = runtime::syncCount();
-    state.lastTick = runtime::currentTick();
+    state.lastTick = runtime::countFrom(start);
     const uint8_t escape = s3d::runLoop(
         end, 2,
         [] {

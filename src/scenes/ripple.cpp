@@ -11,6 +11,7 @@
 #include "effects/pixels.h"
 #include "runtime/images.h"
 #include "runtime/sceneloop.h"
+#include "runtime/start.h"
 #include "scenes/picture_forms.h"
 #include "scenes/ripple_field.h"
 #include "scenes/scenes.h"
@@ -128,8 +129,14 @@ void setUpRipple() {
     ripple::setUp(runtime::picture(runtime::Picture::Ksicht), runtime::currentTick());
 }
 
-uint8_t rippleLoop(uint32_t, uint32_t end) {
+uint8_t rippleLoop(uint32_t start, uint32_t end) {
     if (!ripple::state.ready) setUpRipple();
+    // Started inside this entry: the ticks before are counted one by one, each with the
+    // reading it would have had, as frames at every tick would have counted them.
+    for (const uint32_t to = runtime::startedInside(start); ripple::state.lastTick < to;) {
+        ++ripple::state.lastTick;
+        ripple::tick(ripple::state.lastTick);
+    }
     ripple::saveFrame(runtime::lockFrame());
     while (runtime::sceneRunning(end)) {
         // The update compares the tick read here, the same for every tick this catch-up

@@ -14,6 +14,28 @@ namespace scenes::s3d {
 
 namespace {
 
+// The frame renderView left out: its camera axes set, everything after them still to do.
+struct Undrawn {
+    model::Scene* scene = nullptr;
+    model::View* view = nullptr;
+    uint32_t* pixels = nullptr;
+};
+Undrawn undrawn;
+
+// Steps 5 to 8: everything after the camera axes.
+void drawView(model::Scene& scene, model::View& view, uint32_t* pixels) {
+    engine::transformScene(scene, view);
+    raster::buildRenderList(scene, view);
+    raster::drawScene(scene, view, runtime::flarePlane());
+    engine::presentView(view, pixels);
+}
+
+void drawUndrawn() {
+    const Undrawn frame = undrawn;
+    undrawn = {};
+    if (frame.scene != nullptr) drawView(*frame.scene, *frame.view, frame.pixels);
+}
+
 void loadModel(Stage& stage, const char* meshFile) {
     model::initScene(stage.scene);
     stage.pointMesh = -1;
@@ -114,10 +136,14 @@ void evaluateTracks(Stage& stage, float t) {
 
 void renderView(model::Scene& scene, model::View& view, uint32_t* pixels) {
     engine::updateCamera(view);
-    engine::transformScene(scene, view);
-    raster::buildRenderList(scene, view);
-    raster::drawScene(scene, view, runtime::flarePlane());
-    engine::presentView(view, pixels);
+    if (!platform::framesSeen()) {
+        undrawn = {&scene, &view, pixels};
+        runtime::deferDrawing(drawUndrawn);
+        return;
+    }
+    undrawn = {};
+    runtime::cancelDeferred();
+    drawView(scene, view, pixels);
 }
 
 void standardFrame(Stage& stage, float t, uint32_t* pixels) {
@@ -126,6 +152,10 @@ void standardFrame(Stage& stage, float t, uint32_t* pixels) {
 }
 
 void release(Stage& stage) {
+    if (undrawn.scene == &stage.scene) {
+        undrawn = {};
+        runtime::cancelDeferred();
+    }
     engine::destroyView(stage.view);
     model::releaseScene(stage.scene);
     stage.pointMesh = -1;

@@ -94,6 +94,11 @@ base::Extended limitTrackTime(base::Extended t, uint32_t trackLength, double mar
 // light track (refreshing the light points when the scene has them).
 void evaluateTracks(Stage& stage, float t);
 // Steps 4 to 8: camera axes, transform, render list, draw pass, and the picture into pixels.
+// A frame nobody will see (platform::framesSeen false: an offline run started at a later tick)
+// gets only its camera axes, which the next frame of some scenes reads; the rest is deferred
+// (runtime::deferDrawing), and done as that frame would have been drawn should the frame
+// surface be seen or read before the next frame: nothing has moved until then. Every 3D loop
+// finishes it as it ends, so that the next entry finds the surface as the whole show leaves it.
 void renderView(model::Scene& scene, model::View& view, uint32_t* pixels);
 // The whole standard 3D frame at track time t.
 void standardFrame(Stage& stage, float t, uint32_t* pixels);
@@ -117,6 +122,7 @@ uint8_t runLoop(uint32_t end, int hiddenFrames, CatchUp&& catchUp, Frame&& frame
         }
         runtime::drainKeys();
     }
+    runtime::finishDrawing();
     return runtime::escapeRequested;
 }
 

@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "model/material.h"
-#include "raster/raster.h"
 #include "runtime/images.h"
 #include "scenes/grid_mesh.h"
 #include "scenes/picture_forms.h"
@@ -181,11 +180,7 @@ void drawFrame() {
     driftUpper();
     showWindow(L);
     s3d::computeNormals(stage.scene);
-    engine::updateCamera(stage.view);
-    engine::transformScene(stage.scene, stage.view);
-    raster::buildRenderList(stage.scene, stage.view);
-    raster::drawScene(stage.scene, stage.view, runtime::flarePlane());
-    engine::presentView(stage.view, runtime::lockFrame());
+    s3d::renderView(stage.scene, stage.view, runtime::lockFrame());
     runtime::presentFrame();
     runtime::unlockFrame();
 }
@@ -222,6 +217,7 @@ uint8_t wavesLoop(uint32_t, uint32_t end) {
         runtime::presentFrame();
         runtime::drainKeys();
     }
+    runtime::finishDrawing();
     // The planes are released with the other scenes at exit.
     return runtime::escapeRequested;
 }

@@ -1,6 +1,7 @@
 // The program flow: everything from the memory check to the closing banner, in its fixed order.
 #include "show/flow.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "runtime/clock.h"
 #include "runtime/images.h"
 #include "runtime/sceneloop.h"
+#include "runtime/start.h"
 #include "show/loading.h"
 
 namespace show {
@@ -137,6 +139,15 @@ void fadeOut(platform::PlayHandle play) {
 
 }  // namespace
 
+platform::StartPoints startPoints(const Show& show) {
+    platform::StartPoints points;
+    for (const TimelineEntry& entry : show.timeline) {
+        points.entryStarts.push_back(entry.start);
+        points.lastTick = std::max(points.lastTick, entry.end);
+    }
+    return points;
+}
+
 void exitProgram(int code) {
     const bool outputsDone = platform::stopPlatform(code == 0);
     std::fflush(stderr);
@@ -164,6 +175,17 @@ int runProgram(const platform::Options& options, const Show& show) {
 
     loadEverything(show);
 
+    // Started at a later tick in the window: the music is cued to that moment while the
+    // loading screen is up. (Offline the show runs up to the tick, unseen.)
+    runtime::Cue cue;
+    bool jump = !options.offline && options.fromTick > 0;
+    if (jump && !runtime::cueMusic(module, static_cast<uint32_t>(options.fromTick), cue)) {
+        if (platform::musicLastError() != 0) musicFail();
+        std::fprintf(stderr, "lockstep: the music never reaches tick %lld; the show starts from "
+                     "its beginning\n", static_cast<long long>(options.fromTick));
+        jump = false;
+    }
+
     // Clock and music.
     if (!platform::musicSetTimerCallbacks(runtime::demoClock.refreshRate.load(), true,
                                           runtime::onRefresh, nullptr, nullptr)) {
@@ -175,8 +197,12 @@ int runProgram(const platform::Options& options, const Show& show) {
     if (play == 0) musicFail();
     if (!runtime::calibrateTickScale(play)) musicFail();
     progressBlock();
-    runtime::demoClock.refreshCount.store(0);
-    runtime::demoClock.currentTick.store(0);
+    if (jump) {
+        if (!runtime::startAt(cue, play)) musicFail();
+    } else {
+        runtime::demoClock.refreshCount.store(0);
+        runtime::demoClock.currentTick.store(0);
+    }
     platform::timelineStarted();
     if (!platform::musicSetSyncCallback(play, runtime::onMusicSync)) musicFail();
 

@@ -20,6 +20,9 @@ struct Show {
 // The show's own timeline and set-ups.
 extern const Show kShow;
 
+// Where the show can start (--from, --from-entry): its entries' first ticks and its last tick.
+platform::StartPoints startPoints(const Show& show);
+
 // Below this many bytes of free memory the program warns and waits for a key.
 constexpr uint64_t kMemoryNeeded = 31981568;  // 0x1E80000
 

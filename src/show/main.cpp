@@ -4,7 +4,7 @@
 
 int main(int argc, char** argv) {
     platform::Options options;
-    switch (platform::parseOptions(argc, argv, options)) {
+    switch (platform::parseOptions(argc, argv, options, show::startPoints(show::kShow))) {
         case 0:
             break;
         case 1:

@@ -33,6 +33,8 @@ struct MusicState {
     Module* playing = nullptr;  // the module of the current play handle
     PlayHandle handle = 0;      // 0: nothing plays
     PlayHandle lastHandle = 0;
+    music::Playback cued;         // rendered ahead by musicCueModule, never heard as such
+    Module* cuedModule = nullptr;  // its module; nullptr when nothing is cued
 };
 
 MusicState gMusic;
@@ -61,6 +63,11 @@ bool validHandle(PlayHandle handle) {
 std::vector<std::unique_ptr<Module>>::iterator findModule(Module* module) {
     return std::find_if(gMusic.modules.begin(), gMusic.modules.end(),
                         [module](const std::unique_ptr<Module>& m) { return m.get() == module; });
+}
+
+void dropCue() {
+    music::stopPlayback(gMusic.cued);
+    gMusic.cuedModule = nullptr;
 }
 
 void stopPlaying() {
@@ -241,6 +248,7 @@ bool musicFreeModule(Module* module) {
         return failWith(music::kErrorBadHandle, "no such module is loaded");
     if (module->loaded.playing)
         return failWith(music::kErrorModuleBusy, "the module is still playing; stop it first");
+    if (gMusic.cuedModule == module) dropCue();
     music::freeModule(module->loaded);
     gMusic.modules.erase(found);
     return true;
@@ -257,6 +265,7 @@ bool musicClose() {
     // Also the last call of the failure path, so it cleans up from any state.
     if (!gMusic.started) return true;
     stopPlaying();
+    dropCue();
     if (gMusic.timerInstalled) backend().stopTimer();
     gMusic.timerInstalled = false;
     if (gMusic.initialised) backend().closeSound();
@@ -264,6 +273,58 @@ bool musicClose() {
     for (auto& module : gMusic.modules) music::freeModule(module->loaded);
     gMusic.modules.clear();
     gMusic.started = false;
+    return true;
+}
+
+bool musicCueModule(Module* module, CueStop stop, void* context, uint32_t limitSeconds) {
+    if (!requireInitialised()) return false;
+    if (findModule(module) == gMusic.modules.end())
+        return failWith(music::kErrorBadHandle, "no such module is loaded");
+    if (stop == nullptr) return failWith(music::kErrorBadArgument, "no cue stop was given");
+    dropCue();
+    std::string error;
+    const uint32_t rate = gMusic.config.sampleRate;
+    if (!music::startPlayback(gMusic.cued, module->loaded, static_cast<int>(rate), true, error))
+        return failWith(music::kErrorModuleCorrupt, error);
+
+    // Blocks of this many frames: a row that moves the stop back can find the cue past it by
+    // less than one (5 ms at 48 kHz), while the render calls stay few.
+    constexpr uint64_t kBlock = music::kPositionBlock * 32;
+    std::vector<float> scratch(2 * kBlock);
+    std::vector<music::RowEvent> rows;
+    const uint64_t limitFrames = uint64_t{limitSeconds} * rate;
+    uint64_t done = 0;
+    uint64_t until = UINT64_MAX;
+    while (done < until) {
+        if (done >= limitFrames) {
+            dropCue();
+            music::clearError();
+            return false;
+        }
+        const size_t count = static_cast<size_t>(std::min(kBlock, until - done));
+        rows.clear();
+        music::render(gMusic.cued, scratch.data(), count, rows);
+        for (const music::RowEvent& row : rows) {
+            // The status follows the rows; nothing is called back, nothing heard.
+            music::deliver(gMusic.cued, row);
+            const CueRow reported{done + row.frame, row.position, row.loopCount,
+                                  static_cast<uint32_t>(row.sync.end - row.sync.begin)};
+            until = stop(context, reported, rate);
+        }
+        done += count;
+    }
+    gMusic.cuedModule = module;
+    return true;
+}
+
+bool musicPlayCued(PlayHandle handle) {
+    if (!validHandle(handle)) return false;
+    if (gMusic.cuedModule == nullptr || gMusic.cuedModule != gMusic.playing)
+        return failWith(music::kErrorBadArgument, "nothing is cued for the module that plays");
+    backend().stopPlayback();
+    music::handOver(gMusic.playback, gMusic.cued);
+    gMusic.cuedModule = nullptr;
+    backend().startPlayback(&gMusic.playback);
     return true;
 }
 

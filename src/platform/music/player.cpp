@@ -74,6 +74,26 @@ void stopPlayback(Playback& playback) {
     playback.module = nullptr;
 }
 
+void handOver(Playback& to, Playback& from) {
+    stopPlayback(to);
+    to.module = from.module;
+    to.handle = from.handle;
+    from.module = nullptr;
+    from.handle = nullptr;
+    to.sampleRate = from.sampleRate;
+    to.loop = from.loop;
+    to.ended = from.ended;
+    to.lastPosition = from.lastPosition;
+    to.lastRow = from.lastRow;
+    to.loops = from.loops;
+    to.framesRendered = from.framesRendered;
+    to.position.store(from.position.load());
+    to.pattern.store(from.pattern.load());
+    to.row.store(from.row.load());
+    to.syncInfo.store(from.syncInfo.load());
+    to.loopCount.store(from.loopCount.load());
+}
+
 void renderUnscaled(Playback& playback, float* frames, size_t count,
                     std::vector<RowEvent>& events) {
     openmpt_module* handle = playback.handle;

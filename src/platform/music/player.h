@@ -75,6 +75,10 @@ struct Playback {
 bool startPlayback(Playback& playback, LoadedModule& module, int sampleRate, bool loop,
                    std::string& error);
 void stopPlayback(Playback& playback);
+// `from` (rendered ahead, never delivered) continues in `to`'s place: its player, its position
+// and its status as heard; `to` keeps its volume and sync callback, and its player is closed.
+// Neither may be rendering.
+void handOver(Playback& to, Playback& from);
 
 // Renders `count` interleaved stereo frames (float, full scale 1.0) and appends the rows that
 // begin in them to `events` (their frame offsets counted from `frames`).

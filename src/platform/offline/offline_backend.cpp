@@ -138,6 +138,10 @@ struct OfflineBackend final : Backend {
     CaptureSink capture;
     bool captureOn = false;
     bool complete = true;  // false once the run failed: its outputs are then dropped
+    // A run started at a tick (--from) writes its outputs from the first present at or after
+    // it, and the sound from that present's moment on: the slice's time 0 is recordFrom.
+    bool recording = true;
+    uint64_t recordFrom = 0;
     bool finished = false;
 
     ~OfflineBackend() override {
@@ -148,6 +152,7 @@ struct OfflineBackend final : Backend {
 
     bool start(std::string& error) {
         if (!checkOutputs(options, error)) return false;
+        recording = framesSeen();
         // The recorder last: it starts its encoder at once.
         if (!options.audioFile.empty()) {
             if (!openWav(wav, options.audioFile, kSampleRate, error)) return false;
@@ -212,8 +217,10 @@ struct OfflineBackend final : Backend {
         } else {
             std::fill(mix.begin(), mix.end(), 0.0f);
         }
-        if (wavOn && !writeWav(wav, mix.data(), count)) failOutput("sound file", wav.error);
-        if (captureOn && count > 0 && !capture.sound(capture.context, mix.data(), count))
+        if (recording && wavOn && !writeWav(wav, mix.data(), count))
+            failOutput("sound file", wav.error);
+        if (recording && captureOn && count > 0 &&
+            !capture.sound(capture.context, mix.data(), count))
             failRecording("the video recorder stopped taking sound");
         framesDone = endFrame;
 
@@ -252,11 +259,16 @@ struct OfflineBackend final : Backend {
 
     void present(const uint32_t* pixels, int width, int height) override {
         if (!modeOpen) return;
+        if (!recording && framesSeen()) {
+            recording = true;
+            recordFrom = now;
+        }
         std::string error;
-        if (framesOn &&
+        if (recording && framesOn &&
             !writeFrame(frames, pixels, width, height, attachedTick(), attachedSyncCount(), error))
             failOutput("frames", error);
-        if (captureOn && !capture.frame(capture.context, pixels, width, height, now))
+        if (recording && captureOn &&
+            !capture.frame(capture.context, pixels, width, height, now - recordFrom))
             failRecording("the video recorder stopped taking frames");
         presentRemainder += kNsPerSecond;
         const uint64_t step = presentRemainder / options.fps;
