@@ -93,11 +93,12 @@ void traceSyncCount() {
     traceLocked("sync", 0);
 }
 
-// FNV-1a over the pixels: enough to tell one picture from another in a trace.
+// FNV-1a over the pixels' colours (their unused top byte left out): enough to tell one picture
+// from another, and to match a trace against the frames written.
 uint64_t frameHash(const std::vector<uint32_t>& pixels) {
     uint64_t hash = 14695981039346656037ull;
     for (uint32_t pixel : pixels) {
-        hash ^= pixel;
+        hash ^= pixel & 0x00FFFFFFu;
         hash *= 1099511628211ull;
     }
     return hash;

@@ -56,6 +56,8 @@ void setUpCave() {
     // loading screen is drawn over it again afterwards, so it is never seen here.
     uint32_t* pixels = runtime::lockFrame();
     s3d::standardFrame(cave::stage, 0.0f, pixels);
+    // Kept to be seen later: drawn even when the frames up to a later start are not.
+    runtime::finishDrawing();
     cave::preview.assign(pixels, pixels + base::kFramePixels);
 }
 
