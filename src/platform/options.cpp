@@ -60,7 +60,7 @@ bool parseUnsigned(std::string_view text, uint64_t largest, uint64_t& value) {
     for (char c : text) {
         if (c < '0' || c > '9') return false;
         const uint64_t digit = static_cast<uint64_t>(c - '0');
-        if (value > (largest - digit) / 10) return false;
+        if (digit > largest || value > (largest - digit) / 10) return false;
         value = value * 10 + digit;
     }
     return true;

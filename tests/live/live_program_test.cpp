@@ -113,15 +113,12 @@ bool isThreadSanitized(const ProgramRun& run) {
     return run.err.find("ThreadSanitizer") != std::string::npos;
 }
 
-TEST(LiveProgram, PlaysInAWindowAndEndsOnEscape) {
-    const std::string xvfb = findProgram("Xvfb");
-    if (xvfb.empty())
-        GTEST_SKIP() << "Xvfb is not installed (Debian: apt-get install xvfb), so the live "
-                        "window cannot be tested here";
-    VirtualDisplay display(xvfb);
-    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+const char* const kNoXvfb =
+    "Xvfb is not installed (Debian: apt-get install xvfb), so the live window cannot be tested "
+    "here";
 
-    Environment environment;
+// Program runs in a window on `display`, with SDL's dummy sound.
+void useDisplay(const VirtualDisplay& display, Environment& environment) {
     environment.set("DISPLAY", display.name().c_str());
     environment.set("WAYLAND_DISPLAY", nullptr);
     environment.set("SDL_VIDEODRIVER", nullptr);
@@ -129,7 +126,7 @@ TEST(LiveProgram, PlaysInAWindowAndEndsOnEscape) {
 #ifdef __SANITIZE_THREAD__
     // In the thread-sanitized build the run is the race check; the GL driver under Xvfb is not
     // sanitized and its own threads are left out of it.
-    const std::string tsanOptions =
+    static const std::string tsanOptions =
         "halt_on_error=0 suppressions=" LOCKSTEP_SOURCE_DIR "/tests/live/tsan.supp";
     environment.set("TSAN_OPTIONS", tsanOptions.c_str());
 #endif
@@ -138,6 +135,15 @@ TEST(LiveProgram, PlaysInAWindowAndEndsOnEscape) {
     // be told apart without slow unwinding; leaks are checked by the offline runs instead.
     environment.set("ASAN_OPTIONS", "detect_leaks=0");
 #endif
+}
+
+TEST(LiveProgram, PlaysInAWindowAndEndsOnEscape) {
+    const std::string xvfb = findProgram("Xvfb");
+    if (xvfb.empty()) GTEST_SKIP() << kNoXvfb;
+    VirtualDisplay display(xvfb);
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+    Environment environment;
+    useDisplay(display, environment);
     TempDir work;
     // Tick 350 is five seconds into the show, within the first scene.
     const ProgramRun run =
@@ -146,6 +152,103 @@ TEST(LiveProgram, PlaysInAWindowAndEndsOnEscape) {
     EXPECT_NE(run.out.find("\nESC pressed!\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("the show is over"), std::string::npos) << run.out;
     EXPECT_FALSE(isThreadSanitized(run)) << run.err;
+}
+
+// A --trace file's lines.
+struct TraceLine {
+    std::string event;
+    int64_t ns = 0;
+    uint32_t tick = 0;
+    uint32_t syncCount = 0;
+    std::string frame;
+};
+
+std::vector<TraceLine> readTrace(const std::string& path) {
+    std::vector<TraceLine> lines;
+    std::stringstream in(programtest::readFile(path));
+    std::string text;
+    std::getline(in, text);  // header
+    while (std::getline(in, text)) {
+        std::stringstream fields(text);
+        TraceLine line;
+        std::string ns, tick, sync;
+        std::getline(fields, line.event, ',');
+        std::getline(fields, ns, ',');
+        std::getline(fields, tick, ',');
+        std::getline(fields, sync, ',');
+        std::getline(fields, line.frame, ',');
+        if (ns.empty() || tick.empty() || sync.empty()) continue;
+        line.ns = std::stoll(ns);
+        line.tick = static_cast<uint32_t>(std::stoul(tick));
+        line.syncCount = static_cast<uint32_t>(std::stoul(sync));
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The first line of `event` after the timeline started whose sync count is at least `syncs`.
+const TraceLine* firstAfterStart(const std::vector<TraceLine>& trace, const std::string& event,
+                                 uint32_t syncs = 0) {
+    bool started = false;
+    for (const TraceLine& line : trace) {
+        if (line.event == "start") started = true;
+        if (started && line.event == event && line.syncCount >= syncs) return &line;
+    }
+    return nullptr;
+}
+
+TEST(LiveProgram, StartedAtTheLatticeShowsItAtOnceInStepWithItsBeats) {
+    const std::string xvfb = findProgram("Xvfb");
+    if (xvfb.empty()) GTEST_SKIP() << kNoXvfb;
+    TempDir work;
+    // Where the whole show has the lattice's first strong beat: the tenth sync event (the nine
+    // before it are the anchors' and the mask's), offline.
+    const ProgramRun offline = programtest::runProgram(
+        {"--offline", "--data", kData, "--from-entry", "8", "--escape-at", "10000", "--trace",
+         work.file("offline.csv")},
+        work.path());
+    ASSERT_EQ(offline.exitCode, 0) << offline.out << offline.err;
+    const std::vector<TraceLine> whole = readTrace(work.file("offline.csv"));
+    const TraceLine* beat = firstAfterStart(whole, "sync", 10);
+    ASSERT_NE(beat, nullptr) << "no tenth sync event before tick 10000";
+    ASSERT_EQ(beat->syncCount, 10u);
+
+    VirtualDisplay display(xvfb);
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+    Environment environment;
+    useDisplay(display, environment);
+    const ProgramRun run = programtest::runProgram(
+        {"--data", kData, "--from-entry", "8", "--escape-at", "10100", "--trace",
+         work.file("live.csv")},
+        work.path());
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_FALSE(isThreadSanitized(run)) << run.err;
+    const std::vector<TraceLine> trace = readTrace(work.file("live.csv"));
+
+    const TraceLine* start = firstAfterStart(trace, "start");
+    const TraceLine* first = firstAfterStart(trace, "present");
+    ASSERT_NE(start, nullptr);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(start->tick, 9930u);
+    EXPECT_EQ(start->syncCount, 9u) << "the sync events before the lattice";
+    EXPECT_GE(first->tick, 9930u);
+    EXPECT_LT(first->tick, 12420u);
+    EXPECT_LT(first->ns - start->ns, 1'000'000'000) << "the lattice within a second";
+    // The picture is a new one: the loading screen was the last shown before.
+    const TraceLine* loading = nullptr;
+    for (const TraceLine& line : trace) {
+        if (&line == start) break;
+        if (line.event == "present") loading = &line;
+    }
+    ASSERT_NE(loading, nullptr);
+    EXPECT_NE(first->frame, loading->frame);
+
+    // The first sync event heard after the start is the tenth, on the whole show's tick for it
+    // (within 3 ticks, 43 ms, of the machine's scheduling).
+    const TraceLine* heard = firstAfterStart(trace, "sync", 10);
+    ASSERT_NE(heard, nullptr) << "no sync event heard";
+    EXPECT_EQ(heard->syncCount, 10u);
+    EXPECT_NEAR(static_cast<double>(heard->tick), static_cast<double>(beat->tick), 3.0);
 }
 
 TEST(LiveProgram, WithoutADisplaySaysHowToRecordInstead) {

@@ -11,12 +11,13 @@ namespace {
 
 using platform::Options;
 
-int parse(std::vector<std::string> words, Options& options) {
+int parse(std::vector<std::string> words, Options& options,
+          const platform::StartPoints& starts = {}) {
     words.insert(words.begin(), "lockstep");
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
-    return platform::parseOptions(static_cast<int>(words.size()), argv.data(), options);
+    return platform::parseOptions(static_cast<int>(words.size()), argv.data(), options, starts);
 }
 
 std::string absolute(const std::string& path) {
@@ -82,6 +83,9 @@ TEST(Options, AcceptedForms) {
         {{"--scale", "2", "--window-scale", "5", "--fullscreen"},
          [](const Options& o) { return o.scale == 2 && o.windowScale == 5 && o.fullscreen; },
          "video and window options"},
+        {{"--trace", "run.csv"},
+         [](const Options& o) { return o.traceFile == absolute("run.csv") && !o.offline; },
+         "--trace, in either backend"},
         {{"--fps", "30", "--fps", "50"},
          [](const Options& o) { return o.fps == 50; },
          "the last of a repeated option wins"},
@@ -128,6 +132,58 @@ TEST(Options, RefusedFormsPrintAUsageLineAndReturn2) {
     }
 }
 
+// A timeline of three entries starting at 0, 100 and 250, the last tick 300.
+const platform::StartPoints kStarts{{0, 100, 250}, 300};
+
+TEST(Options, StartPointsComeFromTheTimelineGiven) {
+    struct Case {
+        std::vector<std::string> words;
+        int64_t fromTick;  // -1: the whole show
+    };
+    const Case cases[] = {
+        {{}, -1},
+        {{"--from", "0"}, 0},
+        {{"--from", "300"}, 300},
+        {{"--from=123"}, 123},
+        {{"--from-entry", "1"}, 0},
+        {{"--from-entry", "3"}, 250},
+        {{"--from", "5", "--from", "7"}, 7},
+        {{"--from-entry", "3", "--from-entry", "2"}, 100},
+    };
+    for (const Case& c : cases) {
+        Options options;
+        EXPECT_EQ(parse(c.words, options, kStarts), 0) << testing::PrintToString(c.words);
+        EXPECT_EQ(options.fromTick, c.fromTick) << testing::PrintToString(c.words);
+    }
+}
+
+TEST(Options, StartPointsOutsideTheTimelineAreRefused) {
+    struct Refused {
+        std::vector<std::string> words;
+        bool withTimeline;
+        const char* says;
+    };
+    const Refused refused[] = {
+        {{"--from", "301"}, true, "--from takes a tick from 0 to 300, not \"301\""},
+        {{"--from", "+5"}, true, "--from takes a tick from 0 to 300"},
+        {{"--from", " 5"}, true, "--from takes a tick from 0 to 300"},
+        {{"--from-entry", "4"}, true, "--from-entry takes an entry number from 1 to 3, not \"4\""},
+        {{"--from-entry", "0"}, true, "--from-entry takes an entry number from 1 to 3"},
+        {{"--from", "5", "--from-entry", "2"}, true, "both say where the show starts"},
+        {{"--from", "5"}, false, "no timeline"},
+        {{"--from-entry", "1"}, false, "no timeline"},
+    };
+    const platform::StartPoints noTimeline;
+    for (const Refused& c : refused) {
+        Options options;
+        testing::internal::CaptureStderr();
+        const int result = parse(c.words, options, c.withTimeline ? kStarts : noTimeline);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(result, 2) << testing::PrintToString(c.words);
+        EXPECT_NE(err.find(c.says), std::string::npos) << err;
+    }
+}
+
 TEST(Options, HelpListsEveryOption) {
     Options options;
     testing::internal::CaptureStdout();
@@ -136,7 +192,7 @@ TEST(Options, HelpListsEveryOption) {
     for (const char* name :
          {"--offline", "--setup", "--data", "--refresh", "--fps", "--modes", "--no-sound-card",
           "--free-memory", "--escape-at", "--frames", "--audio", "--record", "--scale",
-          "--window-scale", "--fullscreen", "--help"}) {
+          "--window-scale", "--fullscreen", "--from", "--from-entry", "--trace", "--help"}) {
         EXPECT_NE(help.find(std::string("  ") + name + " "), std::string::npos) << name;
     }
 }
