@@ -14,7 +14,8 @@ namespace {
 constexpr int kEscape = 27;
 
 platform::Surface* frameSurface = nullptr;
-void (*deferred)() = nullptr;
+void (*deferred)(const void*) = nullptr;
+const void* deferredContext = nullptr;
 
 uint32_t* offscreenFrame() {
     static std::vector<uint32_t> frame(base::kFramePixels, 0);
@@ -42,18 +43,28 @@ void presentFrame() {
     if (frameSurface != nullptr) platform::presentSurface(frameSurface);
 }
 
-void deferDrawing(void (*draw)()) {
+void deferDrawing(void (*draw)(const void* context), const void* context) {
     deferred = draw;
+    deferredContext = context;
 }
 
-void cancelDeferred() {
+void drawFrameOrDefer(void (*draw)(const void* context), const void* context) {
+    if (!platform::framesSeen()) {
+        deferDrawing(draw, context);
+        return;
+    }
     deferred = nullptr;
+    draw(context);
+}
+
+void cancelDeferred(const void* context) {
+    if (context == nullptr || context == deferredContext) deferred = nullptr;
 }
 
 void finishDrawing() {
-    void (*draw)() = deferred;
+    void (*draw)(const void*) = deferred;
     deferred = nullptr;
-    if (draw != nullptr) draw();
+    if (draw != nullptr) draw(deferredContext);
 }
 
 uint8_t drainKeys() {

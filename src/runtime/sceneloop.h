@@ -56,9 +56,12 @@ void presentFrame();
 // may leave out drawing that leaves no state behind but the picture, and hand it here. It is
 // done before the frame surface is presented where it is seen, or whenever the surface is to be
 // read (finishDrawing), and dropped when a later frame draws over it (cancelDeferred). One
-// drawing at a time: a later one replaces it.
-void deferDrawing(void (*draw)());
-void cancelDeferred();
+// drawing at a time: a later one replaces it. `context` must outlive it.
+void deferDrawing(void (*draw)(const void* context), const void* context);
+// Draws now when the frame will be seen (dropping any drawing deferred before), or defers it.
+void drawFrameOrDefer(void (*draw)(const void* context), const void* context);
+// Drops the deferred drawing; with a context, only the drawing deferred with that one.
+void cancelDeferred(const void* context = nullptr);
 void finishDrawing();
 
 // Reads every waiting key; any Escape (27) among them sets escapeRequested after the drain.

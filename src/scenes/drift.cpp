@@ -202,16 +202,24 @@ void dimDisc(uint32_t* frame, int cx, int cy, int radius) {
     dimRow(frame, cy, cx - radius + 1, 2 * radius - 2);
 }
 
+void darkenOwed(const SpriteImage& a, const SpriteImage& b) {
+    if (state.fadeAmount == 0) return;
+    for (const SpriteImage* image : {&a, &b}) {
+        if (image->pixels == nullptr) continue;
+        effects::darkenBlock(reinterpret_cast<uint8_t*>(image->pixels), state.fadeAmount,
+                             image->count * 4);
+    }
+    state.fadeAmount = 0;
+}
+
 void drawFrame(uint32_t* frame, const uint32_t* backdrop, const SpriteImage& a,
                const SpriteImage& b) {
-    if (state.fadeAmount != 0) {
-        for (const SpriteImage* image : {&a, &b}) {
-            if (image->pixels == nullptr) continue;
-            effects::darkenBlock(reinterpret_cast<uint8_t*>(image->pixels), state.fadeAmount,
-                                 image->count * 4);
-        }
-        state.fadeAmount = 0;
-    }
+    darkenOwed(a, b);
+    drawPicture(frame, backdrop, a, b);
+}
+
+void drawPicture(uint32_t* frame, const uint32_t* backdrop, const SpriteImage& a,
+                 const SpriteImage& b) {
     std::copy_n(backdrop, base::kFramePixels, frame);
 
     const uint32_t u = state.lastTick;
@@ -285,20 +293,40 @@ void drift::gatherPictures(Pictures& pictures) {
     }
 }
 
+namespace {
+
+struct DriftPicture {
+    uint32_t* frame;
+    const drift::Pictures* pictures;
+};
+
+void drawDriftPicture(const void* context) {
+    const DriftPicture& picture = *static_cast<const DriftPicture*>(context);
+    const drift::Pictures& p = *picture.pictures;
+    drift::drawPicture(picture.frame, p.backdrop.data(), p.a, p.b);
+}
+
+}  // namespace
+
 uint8_t driftLoop(uint32_t start, uint32_t end) {
     drift::Pictures pictures;
     drift::gatherPictures(pictures);
 
     drift::state.lastTick = runtime::countFrom(start);
-    uint32_t* frame = runtime::lockFrame();
+    DriftPicture picture{runtime::lockFrame(), &pictures};
     while (runtime::sceneRunning(end)) {
         runtime::catchUp(drift::state.lastTick, drift::tick);
-        frame = runtime::lockFrame();
-        drift::drawFrame(frame, pictures.backdrop.data(), pictures.a, pictures.b);
+        picture.frame = runtime::lockFrame();
+        // The darkening is state the next frames build on; the picture is left out of a frame
+        // nobody will see.
+        drift::darkenOwed(pictures.a, pictures.b);
+        runtime::drawFrameOrDefer(drawDriftPicture, &picture);
         runtime::unlockFrame();
         runtime::presentFrame();
         runtime::drainKeys();
     }
+    // The next entry starts from this frame, and the pictures go with the loop.
+    runtime::finishDrawing();
     return runtime::escapeRequested;
 }
 

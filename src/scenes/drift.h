@@ -69,6 +69,11 @@ void dimDisc(uint32_t* frame, int cx, int cy, int radius);
 // discs, all placed by state.lastTick.
 void drawFrame(uint32_t* frame, const uint32_t* backdrop, const SpriteImage& a,
                const SpriteImage& b);
+// Its two parts: the darkening owed to the sprite images (state the next frames build on), and
+// the picture, which depends on nothing a frame leaves behind.
+void darkenOwed(const SpriteImage& a, const SpriteImage& b);
+void drawPicture(uint32_t* frame, const uint32_t* backdrop, const SpriteImage& a,
+                 const SpriteImage& b);
 
 // The show's pictures as a frame reads them: "pozadie1.png" as 320 x 240 pixels (black where
 // it is missing or of another form) and the sprite images "fleer1.png" and "fleer2.png" (not

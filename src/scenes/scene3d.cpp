@@ -16,9 +16,9 @@ namespace {
 
 // The frame renderView left out: its camera axes set, everything after them still to do.
 struct Undrawn {
-    model::Scene* scene = nullptr;
-    model::View* view = nullptr;
-    uint32_t* pixels = nullptr;
+    model::Scene* scene;
+    model::View* view;
+    uint32_t* pixels;
 };
 Undrawn undrawn;
 
@@ -30,10 +30,9 @@ void drawView(model::Scene& scene, model::View& view, uint32_t* pixels) {
     engine::presentView(view, pixels);
 }
 
-void drawUndrawn() {
-    const Undrawn frame = undrawn;
-    undrawn = {};
-    if (frame.scene != nullptr) drawView(*frame.scene, *frame.view, frame.pixels);
+void drawUndrawn(const void* context) {
+    const Undrawn& frame = *static_cast<const Undrawn*>(context);
+    drawView(*frame.scene, *frame.view, frame.pixels);
 }
 
 void loadModel(Stage& stage, const char* meshFile) {
@@ -136,14 +135,8 @@ void evaluateTracks(Stage& stage, float t) {
 
 void renderView(model::Scene& scene, model::View& view, uint32_t* pixels) {
     engine::updateCamera(view);
-    if (!platform::framesSeen()) {
-        undrawn = {&scene, &view, pixels};
-        runtime::deferDrawing(drawUndrawn);
-        return;
-    }
-    undrawn = {};
-    runtime::cancelDeferred();
-    drawView(scene, view, pixels);
+    undrawn = {&scene, &view, pixels};
+    runtime::drawFrameOrDefer(drawUndrawn, &undrawn);
 }
 
 void standardFrame(Stage& stage, float t, uint32_t* pixels) {
@@ -152,10 +145,8 @@ void standardFrame(Stage& stage, float t, uint32_t* pixels) {
 }
 
 void release(Stage& stage) {
-    if (undrawn.scene == &stage.scene) {
-        undrawn = {};
-        runtime::cancelDeferred();
-    }
+    // Its frame can no longer be drawn.
+    if (undrawn.scene == &stage.scene) runtime::cancelDeferred(&undrawn);
     engine::destroyView(stage.view);
     model::releaseScene(stage.scene);
     stage.pointMesh = -1;
