@@ -28,8 +28,8 @@ constexpr OptionInfo kOptions[] = {
     {"--no-sound-card", nullptr, "offline: sound card detection fails"},
     {"--free-memory", "BYTES", "offline: free memory to report (default 268435456)"},
     {"--escape-at", "TICK", "press Escape once the show's clock reaches TICK"},
-    {"--from", "TICK", "start the show at TICK (offline: the show from there on, exactly)"},
-    {"--from-entry", "N", "start the show at the first tick of timeline entry N (1 to 12)"},
+    {"--from", "TICK", "start the show at TICK of its clock"},
+    {"--from-entry", "N", "start the show at the first tick of timeline entry N"},
     {"--frames", "DIR", "write each presented frame to DIR/NNNNNN.png and DIR/frames.csv"},
     {"--audio", "FILE.wav", "write the music as heard to FILE.wav"},
     {"--record", "FILE.mp4", "record the show as a video"},
@@ -187,7 +187,7 @@ std::string apply(std::string_view name, std::string_view value, Options& option
 
 }  // namespace
 
-void printHelp() {
+void printHelp(const StartPoints& starts) {
     std::printf("usage: lockstep [options] [argument]\n\n");
     std::printf(
         "Plays the show. An argument that does not begin with \"--\" shows the sound set-up\n");
@@ -198,10 +198,14 @@ void printHelp() {
         std::printf("  %-22s %s\n", left.c_str(), option.help);
     }
     std::printf("\n--frames, --audio and --record imply --offline.\n");
+    if (!starts.entryStarts.empty()) {
+        std::printf("\n--from takes a tick from 0 to %u, --from-entry an entry from 1 to %zu.",
+                    starts.lastTick, starts.entryStarts.size());
+    }
     std::printf(
-        "\nStarted with --from or --from-entry, the offline outputs hold the show from the first\n"
-        "frame presented at or after the tick, exactly as the whole show has it there; in the\n"
-        "window the music starts at that moment and the entry holding the tick runs from it.\n");
+        "\nStarted there, the offline outputs hold the show from the first frame presented at\n"
+        "or after the tick, exactly as the whole show has it; in the window the music starts\n"
+        "at that moment and the entry holding the tick runs from it.\n");
     std::printf(
         "\nOutputs are checked before the show starts: a path that cannot be written, or a\n"
         "file named by two outputs, is refused and nothing is touched. Each file is\n"
@@ -260,7 +264,7 @@ int parseOptions(int argc, char** argv, Options& options, const StartPoints& sta
             return usageError("--from and --from-entry both say where the show starts; give one");
     }
     if (helpWanted) {
-        printHelp();
+        printHelp(starts);
         return 1;
     }
     return 0;

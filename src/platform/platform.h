@@ -47,8 +47,9 @@ struct StartPoints {
 // (a usage line has been printed; exit with 2).
 int parseOptions(int argc, char** argv, Options& options, const StartPoints& starts = {});
 
-// Prints the option list (--help) to standard output.
-void printHelp();
+// Prints the option list (--help) to standard output, with the ranges of --from and
+// --from-entry when a timeline is given.
+void printHelp(const StartPoints& starts = {});
 
 // Chooses and starts the backend for these options, and enters the --data directory. Must be
 // called before anything below (a call without it gets an offline backend with default

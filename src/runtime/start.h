@@ -27,8 +27,11 @@ bool cueMusic(platform::Module* module, uint32_t tick, Cue& cue);
 // calibrated speed when none was passed), with their sync count. False when the player failed.
 bool startAt(const Cue& cue, platform::PlayHandle play);
 
+// Where the show started: startAt records it (0, the beginning, until then).
+void setStartTick(uint32_t tick);
 // When the show started inside the entry beginning at `start` (after it), the tick it started
-// at; otherwise 0.
+// at; otherwise 0. Only the entries that run ask, and of them only the one holding the tick
+// begins before it.
 uint32_t startedInside(uint32_t start);
 // Where an entry's loop starts counting its per-tick work: the current tick, or, when the show
 // started inside the entry, the entry's start, so that the ticks before are replayed.

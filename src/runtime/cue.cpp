@@ -1,0 +1,93 @@
+// Starting the show part-way through in the window: the music cued, the clock set.
+#include <algorithm>
+
+#include "runtime/clock.h"
+#include "runtime/start.h"
+
+namespace runtime {
+
+namespace {
+
+constexpr uint32_t kNominalScale = 70000;
+// The slowest clock takes half an hour for the show; an anchor that sets it back, longer.
+constexpr uint32_t kLongestCueSeconds = 3600;
+
+// The clock as the whole show's runs on the music, in the music's own frames: it starts when
+// order position 0 ends (the tick-scale calibration's measure of it giving the first speed),
+// from then on counts the sync events, and at each anchor takes the speed that anchor gives.
+// Refreshes are left out: the reading is the one they would compute.
+struct CueClock {
+    uint32_t target = 0;
+    bool running = false;
+    uint64_t origin = 0;  // the frame of tick 0
+    uint32_t scale = kNominalScale;
+    uint32_t syncs = 0;
+    bool anchored = false;
+    uint32_t anchorTick = 0;  // the tick the last anchor set
+    uint64_t anchorFrame = 0;
+};
+
+long double readingAt(const CueClock& clock, uint64_t frame, uint32_t rate) {
+    return static_cast<long double>(clock.scale) * static_cast<long double>(frame - clock.origin) /
+           (1000.0L * rate);
+}
+
+uint64_t cueStop(void* context, const platform::CueRow& row, uint32_t rate) {
+    CueClock& clock = *static_cast<CueClock*>(context);
+    if (!clock.running) {
+        const long double nominalTicks = static_cast<long double>(row.frame) * 70 / rate;
+        const bool left = row.position != 0 || row.loopCount != 0;
+        if (!left && nominalTicks < longestOrderZero()) return UINT64_MAX;
+        clock.running = true;
+        clock.origin = row.frame;
+        clock.scale = orderZeroTickScale(nominalTicks, kNominalScale);
+        // The W commands on the row that leaves order position 0 are heard before the show
+        // installs its sync callback: they are not counted.
+    } else {
+        for (uint32_t i = 0; i < row.syncs; ++i) {
+            const ClockAnchor* anchor = anchorAt(++clock.syncs);
+            if (anchor == nullptr) continue;
+            clock.scale = anchoredTickScale(clock.scale, anchor->ticks,
+                                            readingAt(clock, row.frame, rate));
+            clock.anchored = true;
+            clock.anchorTick = anchor->tick;
+            clock.anchorFrame = row.frame;
+        }
+    }
+    // An anchor sets the tick at once; the reading takes over at the next refresh.
+    if (clock.anchored && clock.anchorFrame == row.frame && clock.anchorTick >= clock.target)
+        return row.frame;
+    // The first frame at which scale x elapsed / (1000 x rate) reaches the target.
+    const uint64_t perTick = 1000ull * rate;
+    const uint64_t elapsed = (clock.target * perTick + clock.scale - 1) / clock.scale;
+    return std::max(clock.origin + elapsed, row.frame);
+}
+
+}  // namespace
+
+bool cueMusic(platform::Module* module, uint32_t tick, Cue& cue) {
+    CueClock clock;
+    clock.target = tick;
+    if (!platform::musicCueModule(module, cueStop, &clock, kLongestCueSeconds)) return false;
+    cue.tick = tick;
+    cue.syncCount = clock.syncs;
+    cue.tickScale = clock.anchored ? clock.scale : 0;
+    return true;
+}
+
+bool startAt(const Cue& cue, platform::PlayHandle play) {
+    if (!platform::musicPlayCued(play)) return false;
+    const uint32_t scale = cue.tickScale != 0 ? cue.tickScale : demoClock.tickScale.load();
+    const uint64_t rate = demoClock.refreshRate.load();
+    // The refresh count at which the clock, counting from 0 at this speed, first reads the tick:
+    // the next refresh goes on from there, and so do the anchors still to come.
+    const uint64_t count = (uint64_t{cue.tick} * rate + scale - 1) / scale;
+    demoClock.tickScale.store(scale, std::memory_order_release);
+    demoClock.syncCount.store(cue.syncCount, std::memory_order_release);
+    demoClock.refreshCount.store(static_cast<uint32_t>(count), std::memory_order_release);
+    demoClock.currentTick.store(cue.tick, std::memory_order_release);
+    setStartTick(cue.tick);
+    return true;
+}
+
+}  // namespace runtime
