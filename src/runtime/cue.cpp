@@ -47,8 +47,8 @@ uint64_t cueStop(void* context, const platform::CueRow& row, uint32_t rate) {
         for (uint32_t i = 0; i < row.syncs; ++i) {
             const ClockAnchor* anchor = anchorAt(++clock.syncs);
             if (anchor == nullptr) continue;
-            clock.scale = anchoredTickScale(clock.scale, anchor->ticks,
-                                            readingAt(clock, row.frame, rate));
+            clock.scale =
+                anchoredTickScale(clock.scale, anchor->ticks, readingAt(clock, row.frame, rate));
             clock.anchored = true;
             clock.anchorTick = anchor->tick;
             clock.anchorFrame = row.frame;

@@ -1,7 +1,8 @@
 // Where the entries of a show started part-way through count their per-tick work from. Kept
 // apart from the cue (cue.cpp), which needs the music player: scenes use only this.
-#include "runtime/sceneloop.h"
 #include "runtime/start.h"
+
+#include "runtime/sceneloop.h"
 
 namespace runtime {
 

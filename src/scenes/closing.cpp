@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "runtime/clock.h"
-#include "runtime/start.h"
 #include "runtime/images.h"
+#include "runtime/start.h"
 #include "scenes/picture_forms.h"
 #include "scenes/scenes.h"
 

@@ -181,8 +181,10 @@ int runProgram(const platform::Options& options, const Show& show) {
     bool jump = !options.offline && options.fromTick > 0;
     if (jump && !runtime::cueMusic(module, static_cast<uint32_t>(options.fromTick), cue)) {
         if (platform::musicLastError() != 0) musicFail();
-        std::fprintf(stderr, "lockstep: the music never reaches tick %lld; the show starts from "
-                     "its beginning\n", static_cast<long long>(options.fromTick));
+        std::fprintf(stderr,
+                     "lockstep: the music never reaches tick %lld; the show starts from "
+                     "its beginning\n",
+                     static_cast<long long>(options.fromTick));
         jump = false;
     }
 

@@ -203,10 +203,10 @@ TEST(LiveProgram, StartedAtTheLatticeShowsItAtOnceInStepWithItsBeats) {
     TempDir work;
     // Where the whole show has the lattice's first strong beat: the tenth sync event (the nine
     // before it are the anchors' and the mask's), offline.
-    const ProgramRun offline = programtest::runProgram(
-        {"--offline", "--data", kData, "--from-entry", "8", "--escape-at", "10000", "--trace",
-         work.file("offline.csv")},
-        work.path());
+    const ProgramRun offline =
+        programtest::runProgram({"--offline", "--data", kData, "--from-entry", "8", "--escape-at",
+                                 "10000", "--trace", work.file("offline.csv")},
+                                work.path());
     ASSERT_EQ(offline.exitCode, 0) << offline.out << offline.err;
     const std::vector<TraceLine> whole = readTrace(work.file("offline.csv"));
     const TraceLine* beat = firstAfterStart(whole, "sync", 10);
@@ -217,10 +217,10 @@ TEST(LiveProgram, StartedAtTheLatticeShowsItAtOnceInStepWithItsBeats) {
     ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
     Environment environment;
     useDisplay(display, environment);
-    const ProgramRun run = programtest::runProgram(
-        {"--data", kData, "--from-entry", "8", "--escape-at", "10100", "--trace",
-         work.file("live.csv")},
-        work.path());
+    const ProgramRun run =
+        programtest::runProgram({"--data", kData, "--from-entry", "8", "--escape-at", "10100",
+                                 "--trace", work.file("live.csv")},
+                                work.path());
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_FALSE(isThreadSanitized(run)) << run.err;
     const std::vector<TraceLine> trace = readTrace(work.file("live.csv"));

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "support/picture_hash.h"
 #include "support/png_io.h"
 #include "support/program_runner.h"
 
@@ -60,7 +61,8 @@ std::vector<Present> showPresents(const std::string& path) {
         if (event == "start") started = true;
         if (event != "present" || !started) continue;
         presents.push_back({std::stoull(ns), static_cast<uint32_t>(std::stoul(tick)),
-                            static_cast<uint32_t>(std::stoul(sync)), std::stoull(hash, nullptr, 16)});
+                            static_cast<uint32_t>(std::stoul(sync)),
+                            std::stoull(hash, nullptr, 16)});
     }
     return presents;
 }
@@ -81,16 +83,6 @@ std::vector<Row> frameRows(const std::string& dir) {
         rows.push_back(row);
     }
     return rows;
-}
-
-// The trace's picture hash: FNV-1a over the colours of the 76800 pixels.
-uint64_t pictureHash(const std::vector<uint32_t>& pixels) {
-    uint64_t hash = 14695981039346656037ull;
-    for (uint32_t pixel : pixels) {
-        hash ^= pixel & 0x00FFFFFFu;
-        hash *= 1099511628211ull;
-    }
-    return hash;
 }
 
 // The sample bytes of a 16-bit stereo WAV file (4 bytes a sound frame).
@@ -129,10 +121,10 @@ TEST(StartAnywhere, ASliceIsTheWholeShowFromItsFirstFrameOn) {
     TempDir work;
     Whole whole;
     {
-        const ProgramRun run = programtest::runProgram(
-            {"--offline", "--data", kData, "--fps", kFps, "--trace", work.file("whole.csv"),
-             "--audio", work.file("whole.wav")},
-            work.path());
+        const ProgramRun run =
+            programtest::runProgram({"--offline", "--data", kData, "--fps", kFps, "--trace",
+                                     work.file("whole.csv"), "--audio", work.file("whole.wav")},
+                                    work.path());
         ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
         whole.presents = showPresents(work.file("whole.csv"));
         whole.sound = wavSamples(work.file("whole.wav"));
@@ -154,7 +146,9 @@ TEST(StartAnywhere, ASliceIsTheWholeShowFromItsFirstFrameOn) {
         {"entry 7, each frame presented twice", {"--from", "9000"}, 9000, 9050},
         {"entry 8 from its start, flashing at sync events", {"--from-entry", "8"}, 9930, 10030},
         {"entry 9", {"--from", "13000"}, 13000, 13050},
-        {"entry 10, its flat picture over entry 9's last frame", {"--from-entry", "10"}, 13580,
+        {"entry 10, its flat picture over entry 9's last frame",
+         {"--from-entry", "10"},
+         13580,
          13720},
         {"entry 11 after its texture opened", {"--from", "14470"}, 14470, 14520},
         {"entry 12 fading in", {"--from-entry", "12"}, 15270, 15320},
@@ -164,8 +158,16 @@ TEST(StartAnywhere, ASliceIsTheWholeShowFromItsFirstFrameOn) {
         SCOPED_TRACE(c.what);
         const std::string dir = work.file("slice");
         std::filesystem::remove_all(dir);
-        std::vector<std::string> args = {"--offline", "--data", kData, "--fps", kFps, "--frames",
-                                         dir, "--audio", work.file("slice.wav"), "--trace",
+        std::vector<std::string> args = {"--offline",
+                                         "--data",
+                                         kData,
+                                         "--fps",
+                                         kFps,
+                                         "--frames",
+                                         dir,
+                                         "--audio",
+                                         work.file("slice.wav"),
+                                         "--trace",
                                          work.file("slice.csv")};
         args.insert(args.end(), c.start.begin(), c.start.end());
         if (c.escapeAt != kNever) {
@@ -199,15 +201,14 @@ TEST(StartAnywhere, ASliceIsTheWholeShowFromItsFirstFrameOn) {
             fixtures::PngPicture picture;
             std::string error;
             ASSERT_TRUE(fixtures::readPng(frameFile(dir, k), picture, &error)) << error;
-            EXPECT_EQ(pictureHash(picture.pixels), expected.hash);
+            EXPECT_EQ(fixtures::pictureHash(picture.pixels), expected.hash);
             ++compared;
         }
         EXPECT_GE(compared, c.escapeAt == kNever ? 63u : 5u);
 
         // The sound from the moment of the first frame, to that of the last one compared.
         const uint64_t from = soundFramesBefore(whole.presents[first].ns);
-        const uint64_t count =
-            soundFramesBefore(whole.presents[first + compared - 1].ns) - from;
+        const uint64_t count = soundFramesBefore(whole.presents[first + compared - 1].ns) - from;
         const std::string sound = wavSamples(work.file("slice.wav"));
         ASSERT_GE(sound.size(), count * 4);
         ASSERT_GE(whole.sound.size(), (from + count) * 4);

@@ -33,7 +33,7 @@ struct MusicState {
     Module* playing = nullptr;  // the module of the current play handle
     PlayHandle handle = 0;      // 0: nothing plays
     PlayHandle lastHandle = 0;
-    music::Playback cued;         // rendered ahead by musicCueModule, never heard as such
+    music::Playback cued;          // rendered ahead by musicCueModule, never heard as such
     Module* cuedModule = nullptr;  // its module; nullptr when nothing is cued
 };
 
