@@ -118,6 +118,11 @@ std::unique_ptr<Backend> makeLiveBackend(const Options& options, std::string& er
 // implement Backend rather than replacing the front's functions.
 void useBackend(std::unique_ptr<Backend> made);
 
+// Presents before this tick of the timeline's clock are not seen (framesSeen): the offline
+// backend writes nothing for them. startPlatform sets it from --from for an offline run; -1,
+// none, otherwise.
+void sliceFrom(int64_t tick);
+
 // Shared by the backends: the clock fields attached by the program (may be null).
 uint32_t attachedTick();
 uint32_t attachedSyncCount();

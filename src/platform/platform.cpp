@@ -143,8 +143,7 @@ bool startPlatform(const Options& options) {
     gEscapeWaiting = false;
     gEscapeTaken = false;
     // A slice is the offline run's own: in the window the show jumps to the tick instead.
-    gFromTick = options.offline ? options.fromTick : -1;
-    gFramesSeen = gFromTick < 0;
+    sliceFrom(options.offline ? options.fromTick : -1);
     closeTrace();
     if (!options.traceFile.empty()) {
         FILE* file = std::fopen(options.traceFile.c_str(), "w");
@@ -208,6 +207,11 @@ void timelineStarted() {
     gTimelineStarted = true;
     trace("start", 0);
     observeEscapeAt();
+}
+
+void sliceFrom(int64_t tick) {
+    gFromTick = tick;
+    gFramesSeen = tick < 0;
 }
 
 bool framesSeen() {

@@ -8,24 +8,8 @@ namespace runtime {
 
 namespace {
 
-constexpr uint32_t kNominalScale = 70000;
 // The slowest clock takes half an hour for the show; an anchor that sets it back, longer.
 constexpr uint32_t kLongestCueSeconds = 3600;
-
-// The clock as the whole show's runs on the music, in the music's own frames: it starts when
-// order position 0 ends (the tick-scale calibration's measure of it giving the first speed),
-// from then on counts the sync events, and at each anchor takes the speed that anchor gives.
-// Refreshes are left out: the reading is the one they would compute.
-struct CueClock {
-    uint32_t target = 0;
-    bool running = false;
-    uint64_t origin = 0;  // the frame of tick 0
-    uint32_t scale = kNominalScale;
-    uint32_t syncs = 0;
-    bool anchored = false;
-    uint32_t anchorTick = 0;  // the tick the last anchor set
-    uint64_t anchorFrame = 0;
-};
 
 long double readingAt(const CueClock& clock, uint64_t frame, uint32_t rate) {
     return static_cast<long double>(clock.scale) * static_cast<long double>(frame - clock.origin) /
@@ -33,14 +17,19 @@ long double readingAt(const CueClock& clock, uint64_t frame, uint32_t rate) {
 }
 
 uint64_t cueStop(void* context, const platform::CueRow& row, uint32_t rate) {
-    CueClock& clock = *static_cast<CueClock*>(context);
+    return followCue(*static_cast<CueClock*>(context), row, rate);
+}
+
+}  // namespace
+
+uint64_t followCue(CueClock& clock, const platform::CueRow& row, uint32_t rate) {
     if (!clock.running) {
         const long double nominalTicks = static_cast<long double>(row.frame) * 70 / rate;
         const bool left = row.position != 0 || row.loopCount != 0;
         if (!left && nominalTicks < longestOrderZero()) return UINT64_MAX;
         clock.running = true;
         clock.origin = row.frame;
-        clock.scale = orderZeroTickScale(nominalTicks, kNominalScale);
+        clock.scale = orderZeroTickScale(nominalTicks, clock.scale);
         // The W commands on the row that leaves order position 0 are heard before the show
         // installs its sync callback: they are not counted.
     } else {
@@ -63,8 +52,6 @@ uint64_t cueStop(void* context, const platform::CueRow& row, uint32_t rate) {
     return std::max(clock.origin + elapsed, row.frame);
 }
 
-}  // namespace
-
 bool cueMusic(platform::Module* module, uint32_t tick, Cue& cue) {
     CueClock clock;
     clock.target = tick;
@@ -77,6 +64,11 @@ bool cueMusic(platform::Module* module, uint32_t tick, Cue& cue) {
 
 bool startAt(const Cue& cue, platform::PlayHandle play) {
     if (!platform::musicPlayCued(play)) return false;
+    setClockAt(cue);
+    return true;
+}
+
+void setClockAt(const Cue& cue) {
     const uint32_t scale = cue.tickScale != 0 ? cue.tickScale : demoClock.tickScale.load();
     const uint64_t rate = demoClock.refreshRate.load();
     // The refresh count at which the clock, counting from 0 at this speed, first reads the tick:
@@ -87,7 +79,6 @@ bool startAt(const Cue& cue, platform::PlayHandle play) {
     demoClock.refreshCount.store(static_cast<uint32_t>(count), std::memory_order_release);
     demoClock.currentTick.store(cue.tick, std::memory_order_release);
     setStartTick(cue.tick);
-    return true;
 }
 
 }  // namespace runtime

@@ -26,6 +26,28 @@ bool cueMusic(platform::Module* module, uint32_t tick, Cue& cue);
 // plays on, and the clock reads the cue's tick at the speed the anchors passed gave it (the
 // calibrated speed when none was passed), with their sync count. False when the player failed.
 bool startAt(const Cue& cue, platform::PlayHandle play);
+// The clock as startAt leaves it, the music aside.
+void setClockAt(const Cue& cue);
+
+// The clock as the whole show's runs on the music, followed in the music's own frames through
+// a cue: it starts when order position 0 ends (the tick-scale calibration's measure of that
+// position giving the first speed), from then on counts the sync events, and at each anchor
+// takes the speed that anchor gives. Refreshes are left out: the reading is the one they would
+// compute.
+struct CueClock {
+    uint32_t target = 0;  // the tick to stop at
+    bool running = false;
+    uint64_t origin = 0;  // the frame of tick 0
+    uint32_t scale = 70000;
+    uint32_t syncs = 0;
+    bool anchored = false;
+    uint32_t anchorTick = 0;  // the tick the last anchor set
+    uint64_t anchorFrame = 0;
+};
+// One row of the cue (as platform::musicCueModule reports it, with the mixing rate): returns
+// the frame at which the clock first reads the target, as far as the rows so far tell, or
+// UINT64_MAX while order position 0 plays.
+uint64_t followCue(CueClock& clock, const platform::CueRow& row, uint32_t rate);
 
 // Where the show started: startAt records it (0, the beginning, until then).
 void setStartTick(uint32_t tick);

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
+#include "base/frame.h"
+#include "base/random.h"
+#include "platform/backend.h"
 #include "runtime/sceneloop.h"
 #include "scenes/3d/stage_fixture.h"
 #include "scenes/cave.h"
@@ -16,6 +20,7 @@
 #include "scenes/wander.h"
 #include "scenes/waves.h"
 #include "support/backend/stand_in.h"
+#include "support/picture_hash.h"
 
 namespace {
 
@@ -173,6 +178,75 @@ TEST_F(Loops, LatticeFlashesOnlyForEventsDuringItsEntry) {
     EXPECT_EQ(scenes::lattice::state.lastSync, 1u);
     // Flashed when tick 10002 was counted, decayed once at 10003.
     EXPECT_EQ(scenes::lattice::stage.scene.lightScale, 1025.0f);
+}
+
+// An offline run started at a later tick sees none of the frames before it: each loop leaves
+// their drawing out but must present, from the first frame seen on, the pictures it presents
+// when every frame is seen, and leave the frame surface as it does for the next entry.
+TEST_F(Loops, FramesNobodySeesLeaveTheSamePicturesForThoseSeenAfter) {
+    struct Case {
+        const char* name;
+        void (*setUp)();
+        uint8_t (*loop)(uint32_t, uint32_t);
+        uint32_t start, end;
+    };
+    const Case cases[] = {
+        {"room", scenes::setUpRoom, scenes::roomLoop, 0, 12},
+        {"cave", scenes::setUpCave, scenes::caveLoop, 4750, 4762},
+        {"wander", scenes::setUpWander, scenes::wanderLoop, 6487, 6499},
+        {"waves, each frame presented twice", scenes::setUpWaves, scenes::wavesLoop, 8350, 8362},
+        // The lattice folds its camera away from the square: black frames, the loop's path only.
+        {"lattice", scenes::setUpLattice, scenes::latticeLoop, 9930, 9942},
+        {"credits", scenes::setUpCredits, scenes::creditsLoop, 12420, 12432},
+        // No layer pictures here either: the loop's path through its hold.
+        {"layers, through the hold", scenes::setUpLayers, scenes::layersLoop, 13670, 13690},
+        {"closing", scenes::setUpClosing, scenes::closingLoop, 14300, 14312},
+    };
+    // The flights pass the lit square fast enough that every frame differs.
+    for (const char* stem : {"izba1", "jaskyna", "ambient", "matrix", "creditz", "koniec"}) {
+        const std::string name = stem;
+        fixtures::writeFile(dir.file(name + ".3ds"),
+                            fixtures::modelBytes(squareModel({frontLight()})));
+        writePath(dir.file(name + ".3pz"), 21, 300.0);
+        writeLightPath(dir.file(name + ".3lz"), 21, 1);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        struct Run {
+            std::vector<uint64_t> seen;
+            uint64_t left;  // the surface the next entry finds
+        };
+        const auto run = [&c, this](int64_t seenFrom) {
+            base::resetDemoRandom();
+            clockAt(c.start - 10);
+            c.setUp();
+            reset(c.start);
+            // Time passes as offline, with the presents: a frame presented twice can be
+            // unseen the first time and seen the second.
+            ticksPerFrame = 0;
+            stand->onPresent = [this] { advance(1); };
+            platform::sliceFrom(seenFrom);
+            platform::timelineStarted();
+            c.loop(c.start, c.end);
+            const uint32_t* pixels = display->pixels();
+            Run result{stand->seenPictures, fixtures::pictureHash(std::vector<uint32_t>(
+                                                pixels, pixels + base::kFramePixels))};
+            platform::sliceFrom(-1);
+            scenes::releaseAllScenes();
+            return result;
+        };
+        const Run whole = run(0);
+        const Run slice = run(c.start + 5);
+        ASSERT_FALSE(slice.seen.empty());
+        ASSERT_LT(slice.seen.size(), whole.seen.size());
+        const std::vector<uint64_t> tail(
+            whole.seen.end() - static_cast<ptrdiff_t>(slice.seen.size()), whole.seen.end());
+        EXPECT_EQ(slice.seen, tail);
+        EXPECT_EQ(slice.left, whole.left);
+        const Run unseen = run(c.end + 1);
+        EXPECT_TRUE(unseen.seen.empty());
+        EXPECT_EQ(unseen.left, whole.left) << "the last frame is drawn for the next entry";
+    }
 }
 
 TEST_F(Loops, ReleasingEverythingTwiceIsHarmless) {

@@ -4,6 +4,7 @@
 
 #include "base/frame.h"
 #include "support/model_fixtures.h"
+#include "support/picture_hash.h"
 #include "support/xm_fixture.h"
 
 namespace standin {
@@ -14,9 +15,14 @@ void Backend::startRefreshes(uint64_t period, void (*callback)()) {
     onRefresh = callback;
 }
 
-void Backend::present(const uint32_t*, int, int) {
+void Backend::present(const uint32_t* pixels, int width, int height) {
     ++presents;
     presentTicks.push_back(platform::attachedTick());
+    if (platform::framesSeen()) {
+        seenPictures.push_back(fixtures::pictureHash(
+            std::vector<uint32_t>(pixels, pixels + static_cast<size_t>(width) * height)));
+    }
+    if (onPresent) onPresent();
 }
 
 bool Backend::keyWaiting() {

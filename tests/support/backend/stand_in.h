@@ -34,6 +34,10 @@ struct Backend final : platform::Backend {
     int unlocks = 0;
     int presents = 0;
     std::vector<uint32_t> presentTicks;  // the clock attached to the front at each present
+    // The picture hash (support/picture_hash.h) of each present the front counts as seen
+    // (platform::framesSeen).
+    std::vector<uint64_t> seenPictures;
+    std::function<void()> onPresent;  // runs after each present, when set
 
     // Music: the status as heard.
     uint64_t leaveOrderZeroAt = 0;  // the order position is 1 from this time on
