@@ -11,9 +11,11 @@ namespace {
 // The slowest clock takes half an hour for the show; an anchor that sets it back, longer.
 constexpr uint32_t kLongestCueSeconds = 3600;
 
-long double readingAt(const CueClock& clock, uint64_t frame, uint32_t rate) {
-    return static_cast<long double>(clock.scale) * static_cast<long double>(frame - clock.origin) /
-           (1000.0L * rate);
+// The clock's reading at a frame: scale x the seconds since tick 0 / 1000.
+base::Extended readingAt(const CueClock& clock, uint64_t frame, uint32_t rate) {
+    return static_cast<base::Extended>(clock.scale) *
+           static_cast<base::Extended>(frame - clock.origin) /
+           static_cast<base::Extended>(uint64_t{1000} * rate);
 }
 
 uint64_t cueStop(void* context, const platform::CueRow& row, uint32_t rate) {
@@ -24,9 +26,11 @@ uint64_t cueStop(void* context, const platform::CueRow& row, uint32_t rate) {
 
 uint64_t followCue(CueClock& clock, const platform::CueRow& row, uint32_t rate) {
     if (!clock.running) {
-        const long double nominalTicks = static_cast<long double>(row.frame) * 70 / rate;
+        const base::Extended nominalTicks =
+            static_cast<base::Extended>(row.frame * 70) / static_cast<base::Extended>(rate);
         const bool left = row.position != 0 || row.loopCount != 0;
-        if (!left && nominalTicks < longestOrderZero()) return UINT64_MAX;
+        if (!left && nominalTicks < static_cast<base::Extended>(longestOrderZero()))
+            return UINT64_MAX;
         clock.running = true;
         clock.origin = row.frame;
         clock.scale = orderZeroTickScale(nominalTicks, clock.scale);
