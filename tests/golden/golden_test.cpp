@@ -14,8 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -64,28 +62,6 @@ const Slice kSlices[] = {
      }},
 };
 
-// The presented frames' ticks, by frame index, from frames.csv.
-std::vector<uint32_t> frameTicks(const std::string& dir) {
-    std::vector<uint32_t> ticks;
-    std::ifstream in(dir + "/frames.csv");
-    std::string line;
-    std::getline(in, line);  // index,tick,sync_count
-    while (std::getline(in, line)) {
-        std::stringstream fields(line);
-        std::string index, tick;
-        std::getline(fields, index, ',');
-        std::getline(fields, tick, ',');
-        ticks.push_back(static_cast<uint32_t>(std::stoul(tick)));
-    }
-    return ticks;
-}
-
-std::string framePath(const std::string& dir, size_t index) {
-    char name[32];
-    std::snprintf(name, sizeof name, "/%06zu.png", index);
-    return dir + name;
-}
-
 bool contentReady(std::string& missing) {
     for (const char* file : {"hudba.xm", "izba1.3ds", "jaskyna.3ds", "ambient.3ds", "plochy.3ds",
                              "matrix.3ds", "creditz.3ds", "pic.3ds", "koniec.3ds"}) {
@@ -125,17 +101,18 @@ TEST_P(GoldenFrames, SliceOfTheShowMatchesTheTable) {
                                  std::to_string(slice.ticks.back() + kEscapeAfter)},
                                 out.path());
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-    const std::vector<uint32_t> ticks = frameTicks(frames);
-    ASSERT_FALSE(ticks.empty());
+    const std::vector<programtest::FrameRow> rows = programtest::frameRows(frames);
+    ASSERT_FALSE(rows.empty());
 
     for (uint32_t tick : slice.ticks) {
         SCOPED_TRACE("tick " + std::to_string(tick));
         size_t index = 0;
-        while (index < ticks.size() && ticks[index] < tick) ++index;
-        ASSERT_LT(index, ticks.size()) << "no frame was presented at or after this tick";
+        while (index < rows.size() && rows[index].tick < tick) ++index;
+        ASSERT_LT(index, rows.size()) << "no frame was presented at or after this tick";
         fixtures::PngPicture picture;
         std::string error;
-        ASSERT_TRUE(fixtures::readPng(framePath(frames, index), picture, &error)) << error;
+        ASSERT_TRUE(fixtures::readPng(programtest::framePath(frames, index), picture, &error))
+            << error;
         SCOPED_TRACE("frame " + std::to_string(index));
         golden::check(kTable, std::to_string(tick), picture.pixels.data(), picture.width,
                       picture.height);

@@ -7,9 +7,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -54,34 +51,6 @@ const show::TimelineEntry kTimeline[] = {
     {standIn, 2400, 4749},
     {standIn, 4750, 8500},
 };
-
-struct CsvRow {
-    int index;
-    uint32_t tick, syncCount;
-};
-
-std::vector<CsvRow> readCsv(const std::string& path) {
-    std::ifstream in(path);
-    std::string line;
-    std::getline(in, line);
-    EXPECT_EQ(line, "index,tick,sync_count");
-    std::vector<CsvRow> rows;
-    while (std::getline(in, line)) {
-        CsvRow row{};
-        char comma1 = 0, comma2 = 0;
-        std::istringstream fields(line);
-        fields >> row.index >> comma1 >> row.tick >> comma2 >> row.syncCount;
-        EXPECT_TRUE(fields && comma1 == ',' && comma2 == ',') << line;
-        rows.push_back(row);
-    }
-    return rows;
-}
-
-std::string framePath(const std::string& dir, int index) {
-    char name[32];
-    std::snprintf(name, sizeof name, "/%06d.png", index);
-    return dir + name;
-}
 
 // A module in the show's shape with its events placed where a clock of 227.8 ticks per 27 rows
 // expects them (8.437 ticks per row): 1 near 2341, 2 near 4677, 3-8 before 4745, 9 near 8338,
@@ -132,7 +101,7 @@ protected:
 TEST_F(FlowTest, LoadingClockAnchorsAndFadeOut) {
     ASSERT_EQ(runShow(), 0);
     const std::string frames = out.file("frames");
-    const std::vector<CsvRow> rows = readCsv(frames + "/frames.csv");
+    const std::vector<programtest::FrameRow> rows = programtest::frameRows(frames);
     // Show, first block, two blocks after the redraw, two set-up groups, two calibrations.
     constexpr int kLoadingFrames = 1 + 1 + 2 + 2 + 2;
     ASSERT_GT(rows.size(), static_cast<size_t>(kLoadingFrames + 63));
@@ -140,7 +109,7 @@ TEST_F(FlowTest, LoadingClockAnchorsAndFadeOut) {
     {
         SCOPED_TRACE("after loading: the picture with six blocks from its top edge");
         fixtures::PngPicture last;
-        ASSERT_TRUE(fixtures::readPng(framePath(frames, kLoadingFrames - 1), last));
+        ASSERT_TRUE(fixtures::readPng(programtest::framePath(frames, kLoadingFrames - 1), last));
         for (int y = 0; y < kHeight; ++y) {
             for (int x = 0; x < kWidth; ++x) {
                 const bool block = x >= 309 && x <= 317 && y >= 15 && y < 99 && (y - 15) % 14 < 9;
@@ -153,7 +122,8 @@ TEST_F(FlowTest, LoadingClockAnchorsAndFadeOut) {
 
     {
         SCOPED_TRACE("the clock in the show's frames");
-        const std::vector<CsvRow> show(rows.begin() + kLoadingFrames, rows.end() - 63);
+        const std::vector<programtest::FrameRow> show(rows.begin() + kLoadingFrames,
+                                                      rows.end() - 63);
         ASSERT_FALSE(show.empty());
         EXPECT_LT(show.front().tick, 20u) << "the timeline starts from tick 0";
         EXPECT_EQ(show.front().syncCount, 0u) << "the W in the count-in is not counted";
@@ -172,8 +142,8 @@ TEST_F(FlowTest, LoadingClockAnchorsAndFadeOut) {
         for (size_t i = 0; i < show.size(); ++i) {
             seen[show[i].syncCount] = true;
             if (i == 0) continue;
-            const CsvRow& a = show[i - 1];
-            const CsvRow& b = show[i];
+            const programtest::FrameRow& a = show[i - 1];
+            const programtest::FrameRow& b = show[i];
             EXPECT_GE(b.syncCount, a.syncCount);
             const bool anchorBetween = (a.syncCount < 1 && b.syncCount >= 1) ||
                                        (a.syncCount < 2 && b.syncCount >= 2) ||
@@ -189,10 +159,10 @@ TEST_F(FlowTest, LoadingClockAnchorsAndFadeOut) {
         SCOPED_TRACE("the fade-out: 63 presents of the last frame scaled by 4 x level / 256");
         const int last = static_cast<int>(rows.size()) - 64;
         fixtures::PngPicture before;
-        ASSERT_TRUE(fixtures::readPng(framePath(frames, last), before));
+        ASSERT_TRUE(fixtures::readPng(programtest::framePath(frames, last), before));
         for (int step = 1; step <= 63; ++step) {
             fixtures::PngPicture frame;
-            ASSERT_TRUE(fixtures::readPng(framePath(frames, last + step), frame));
+            ASSERT_TRUE(fixtures::readPng(programtest::framePath(frames, last + step), frame));
             const uint32_t weight = 4 * (64 - step);
             for (size_t i = 0; i < frame.pixels.size(); ++i) {
                 uint32_t want = 0;

@@ -67,24 +67,6 @@ std::vector<Present> showPresents(const std::string& path) {
     return presents;
 }
 
-struct Row {
-    uint32_t index, tick, syncCount;
-};
-
-std::vector<Row> frameRows(const std::string& dir) {
-    std::vector<Row> rows;
-    std::ifstream in(dir + "/frames.csv");
-    std::string line;
-    std::getline(in, line);  // index,tick,sync_count
-    while (std::getline(in, line)) {
-        Row row{};
-        char comma;
-        std::stringstream(line) >> row.index >> comma >> row.tick >> comma >> row.syncCount;
-        rows.push_back(row);
-    }
-    return rows;
-}
-
 // The sample bytes of a 16-bit stereo WAV file (4 bytes a sound frame).
 std::string wavSamples(const std::string& path) {
     const std::string file = programtest::readFile(path);
@@ -96,12 +78,6 @@ std::string wavSamples(const std::string& path) {
 // Sound frames that start before `ns`, as the offline backend counts them.
 uint64_t soundFramesBefore(uint64_t ns) {
     return (ns * kSampleRate + 999'999'999) / 1'000'000'000;
-}
-
-std::string frameFile(const std::string& dir, size_t index) {
-    char name[32];
-    std::snprintf(name, sizeof name, "/%06zu.png", index);
-    return dir + name;
 }
 
 struct Whole {
@@ -180,7 +156,7 @@ TEST(StartAnywhere, ASliceIsTheWholeShowFromItsFirstFrameOn) {
         while (first < whole.presents.size() && whole.presents[first].tick < c.tick) ++first;
         ASSERT_LT(first, whole.presents.size());
 
-        const std::vector<Row> rows = frameRows(dir);
+        const std::vector<programtest::FrameRow> rows = programtest::frameRows(dir);
         const std::vector<Present> slice = showPresents(work.file("slice.csv"));
         ASSERT_FALSE(rows.empty());
         ASSERT_GE(slice.size(), rows.size());
@@ -188,7 +164,7 @@ TEST(StartAnywhere, ASliceIsTheWholeShowFromItsFirstFrameOn) {
         const size_t skipped = slice.size() - rows.size();
         EXPECT_EQ(skipped, first);
         size_t compared = 0;
-        for (const Row& row : rows) {
+        for (const programtest::FrameRow& row : rows) {
             if (row.tick >= c.escapeAt) break;
             const size_t k = compared;
             ASSERT_LT(first + k, whole.presents.size());
@@ -200,7 +176,8 @@ TEST(StartAnywhere, ASliceIsTheWholeShowFromItsFirstFrameOn) {
             EXPECT_EQ(slice[skipped + k].ns, expected.ns) << "the same virtual moment";
             fixtures::PngPicture picture;
             std::string error;
-            ASSERT_TRUE(fixtures::readPng(frameFile(dir, k), picture, &error)) << error;
+            ASSERT_TRUE(fixtures::readPng(programtest::framePath(dir, k), picture, &error))
+                << error;
             EXPECT_EQ(fixtures::pictureHash(picture.pixels), expected.hash);
             ++compared;
         }

@@ -1,5 +1,7 @@
 #include "support/program_runner.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -8,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -93,6 +96,29 @@ ProgramRun runProgram(const std::vector<std::string>& args, const std::string& w
     run.out = readFile(out);
     run.err = readFile(err);
     return run;
+}
+
+std::vector<FrameRow> frameRows(const std::string& dir) {
+    std::vector<FrameRow> rows;
+    std::stringstream in(readFile(dir + "/frames.csv"));
+    std::string line;
+    if (!std::getline(in, line)) return rows;
+    EXPECT_EQ(line, "index,tick,sync_count");
+    while (std::getline(in, line)) {
+        FrameRow row;
+        char comma1 = 0, comma2 = 0;
+        std::istringstream fields(line);
+        fields >> row.index >> comma1 >> row.tick >> comma2 >> row.syncCount;
+        EXPECT_TRUE(fields && comma1 == ',' && comma2 == ',') << line;
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+std::string framePath(const std::string& dir, size_t index) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/%06zu.png", index);
+    return dir + name;
 }
 
 }  // namespace programtest

@@ -44,6 +44,17 @@ private:
 };
 
 std::string readFile(const std::string& path);
+
+// The rows of a --frames folder's frames.csv (index, tick, sync count), in order; none when it
+// is missing. A header or row not of that form is a test failure.
+struct FrameRow {
+    uint32_t index = 0;
+    uint32_t tick = 0;
+    uint32_t syncCount = 0;
+};
+std::vector<FrameRow> frameRows(const std::string& dir);
+// The path of frame `index` in a --frames folder.
+std::string framePath(const std::string& dir, size_t index);
 bool writeFile(const std::string& path, const std::string& bytes);
 
 }  // namespace programtest
