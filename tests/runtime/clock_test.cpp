@@ -18,6 +18,8 @@ using runtime::demoClock;
 class ClockTest : public ::testing::Test {
 protected:
     void SetUp() override { reset(); }
+    // The module a test played is closed with the player, not left to the exit.
+    void TearDown() override { platform::musicClose(); }
     // A fresh stand-in and the clock at its start values.
     void reset() {
         stand = &standin::install();
