@@ -217,6 +217,10 @@ TEST(LiveProgram, StartedAtTheLatticeShowsItAtOnceInStepWithItsBeats) {
     ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
     Environment environment;
     useDisplay(display, environment);
+    // No sound output at all: the program plays the music silently, paced in real time. SDL's
+    // dummy output paces itself by sleeping and falls behind on a busy machine, which would
+    // move the beat, not the picture.
+    environment.set("SDL_AUDIODRIVER", "lockstep-no-such-output");
     const ProgramRun run =
         programtest::runProgram({"--data", kData, "--from-entry", "8", "--escape-at", "10100",
                                  "--trace", work.file("live.csv")},
