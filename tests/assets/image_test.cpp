@@ -10,7 +10,7 @@
 
 #include "support/model_fixtures.h"
 #include "support/png_io.h"
-#include "support/special_files.h"
+#include "support/nonregular_files.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "model/material.h"
 #include "model/scene.h"
 #include "support/model_fixtures.h"
-#include "support/special_files.h"
+#include "support/nonregular_files.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "support/model_fixtures.h"
-#include "support/special_files.h"
+#include "support/nonregular_files.h"
 
 namespace {
 

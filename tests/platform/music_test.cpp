@@ -19,7 +19,7 @@
 #include "platform/offline/music_ahead.h"
 #include "platform/platform.h"
 #include "platform_test_util.h"
-#include "support/special_files.h"
+#include "support/nonregular_files.h"
 #include "support/xm_fixture.h"
 
 namespace {

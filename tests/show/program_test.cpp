@@ -19,7 +19,7 @@
 #include "show/test_module.h"
 #include "support/png_io.h"
 #include "support/program_runner.h"
-#include "support/special_files.h"
+#include "support/nonregular_files.h"
 
 namespace {
 
