@@ -225,6 +225,7 @@ int parseOptions(int argc, char** argv, Options& options, const StartPoints& sta
     // Each says where the show starts: given together, one of them would be ignored.
     bool fromGiven = false;
     bool fromEntryGiven = false;
+    std::string startNamed;  // the option that set the start, as the refusals name it
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i] ? argv[i] : "";
         if (optionsEnded || argument.substr(0, 2) != "--") {
@@ -258,11 +259,24 @@ int parseOptions(int argc, char** argv, Options& options, const StartPoints& sta
         }
         const std::string problem = apply(name, value, options, starts);
         if (!problem.empty()) return usageError(problem);
-        if (name == "--from") fromGiven = true;
-        if (name == "--from-entry") fromEntryGiven = true;
+        if (name == "--from") {
+            fromGiven = true;
+            startNamed = "--from's tick";
+        }
+        if (name == "--from-entry") {
+            fromEntryGiven = true;
+            startNamed = "--from-entry " + std::string(value) + "'s tick";
+        }
         if (fromGiven && fromEntryGiven)
             return usageError("--from and --from-entry both say where the show starts; give one");
     }
+    // Escape pressed before the start would fade the show out while it is still unseen: an
+    // offline slice would hold nothing, the window would close at once. At the start tick
+    // itself the fade-out is seen from its first frame.
+    if (options.fromTick >= 0 && options.escapeAt >= 0 && options.escapeAt < options.fromTick)
+        return usageError("--escape-at " + std::to_string(options.escapeAt) + " comes before " +
+                          startNamed + " " + std::to_string(options.fromTick) +
+                          ": the show would stop before it starts");
     if (helpWanted) {
         printHelp(starts);
         return 1;

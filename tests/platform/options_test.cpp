@@ -149,6 +149,10 @@ TEST(Options, StartPointsComeFromTheTimelineGiven) {
         {{"--from-entry", "3"}, 250},
         {{"--from", "5", "--from", "7"}, 7},
         {{"--from-entry", "3", "--from-entry", "2"}, 100},
+        {{"--from", "200", "--escape-at", "200"}, 200},
+        {{"--escape-at", "0", "--from-entry", "1"}, 0},
+        {{"--escape-at", "5"}, -1},
+        {{"--from", "250", "--escape-at", "6", "--from", "5"}, 5},
     };
     for (const Case& c : cases) {
         Options options;
@@ -170,6 +174,15 @@ TEST(Options, StartPointsOutsideTheTimelineAreRefused) {
         {{"--from-entry", "4"}, true, "--from-entry takes an entry number from 1 to 3, not \"4\""},
         {{"--from-entry", "0"}, true, "--from-entry takes an entry number from 1 to 3"},
         {{"--from", "5", "--from-entry", "2"}, true, "both say where the show starts"},
+        {{"--from", "200", "--escape-at", "199"},
+         true,
+         "--escape-at 199 comes before --from's tick 200: the show would stop before it starts"},
+        {{"--escape-at", "99", "--from-entry", "2"},
+         true,
+         "--escape-at 99 comes before --from-entry 2's tick 100"},
+        {{"--from", "5", "--escape-at", "6", "--from", "250"},
+         true,
+         "--escape-at 6 comes before --from's tick 250"},
         {{"--from", "5"}, false, "no timeline"},
         {{"--from-entry", "1"}, false, "no timeline"},
     };

@@ -213,6 +213,10 @@ TEST(StartAnywhere, ValuesOutsideTheShowAreRefused) {
         {{"--from-entry", "1.5"}, "--from-entry takes an entry number from 1 to 12"},
         {{"--from", "9930", "--from-entry", "8"}, "--from and --from-entry both"},
         {{"--from-entry", "8", "--from", "9930"}, "--from and --from-entry both"},
+        {{"--from", "2000", "--escape-at", "100"},
+         "--escape-at 100 comes before --from's tick 2000: the show would stop before it starts"},
+        {{"--escape-at", "9929", "--from-entry", "8"},
+         "--escape-at 9929 comes before --from-entry 8's tick 9930"},
     };
     TempDir work;
     for (const RefusedCase& c : kCases) {
@@ -225,6 +229,19 @@ TEST(StartAnywhere, ValuesOutsideTheShowAreRefused) {
         EXPECT_NE(run.err.find("usage: lockstep"), std::string::npos) << run.err;
         EXPECT_EQ(run.out, "");
     }
+}
+
+// Escape at the very tick the show starts at: the fade-out is seen from its first frame on.
+TEST(StartAnywhere, EscapeAtTheStartTickShowsTheWholeFadeOut) {
+    if (!contentReady()) GTEST_SKIP() << "the generated content is missing (build the content)";
+    TempDir work;
+    const ProgramRun run = programtest::runProgram(
+        {"--data", kData, "--from", "100", "--escape-at", "100", "--frames", work.file("frames")},
+        work.path());
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    const std::vector<programtest::FrameRow> rows = programtest::frameRows(work.file("frames"));
+    ASSERT_EQ(rows.size(), 63u) << "the 63 steps of the fade-out";
+    EXPECT_EQ(rows.front().tick, 100u);
 }
 
 }  // namespace
