@@ -9,11 +9,8 @@
 //       the deterministic mode's frames at the table's ticks have the table's SHA-256
 //
 // Prints one line per check and exits with 0 when all pass.
-import { spawn } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
-import puppeteer from 'puppeteer-core';
+import { readFileSync } from 'node:fs';
+import { collectErrors, inChromium, stopwatch, tally, waitFor } from './chromium.mjs';
 
 const [pageDir, mode, extra] = process.argv.slice(2);
 if (!pageDir || !['live', 'golden'].includes(mode) || (mode === 'golden' && !extra)) {
@@ -21,58 +18,15 @@ if (!pageDir || !['live', 'golden'].includes(mode) || (mode === 'golden' && !ext
     process.exit(2);
 }
 
-// Without the background-networking flags Chromium keeps trying hosts this machine cannot
-// reach; the sandbox needs user namespaces that a root session does not get. Headless
-// Chromium lets audio start without a gesture unless told otherwise; a desktop browser does
-// not, so the test asks for the desktop's policy.
-const kChromiumFlags = [
-    '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-    '--disable-background-networking', '--disable-component-update', '--disable-sync',
-    '--autoplay-policy=document-user-activation-required',
-];
 const kClosingLine = 'lockstep: the show is over. Thanks for watching!';
 
-const started = performance.now();
-const seconds = () => ((performance.now() - started) / 1000).toFixed(1);
-
-function serve(directory) {
-    // Port 0: the system picks a free one, and the server says which.
-    const server = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1',
-                                     '--directory', directory], { stdio: ['ignore', 'pipe', 'pipe'] });
-    return new Promise((resolve, reject) => {
-        let text = '';
-        server.stdout.on('data', (chunk) => {
-            text += chunk;
-            const match = text.match(/port (\d+)/);
-            if (match) resolve({ server, port: Number(match[1]) });
-        });
-        server.on('exit', (code) => reject(new Error(`http.server exited with ${code}`)));
-    });
-}
-
-async function waitFor(page, predicate, what, timeout = 60000, arg = undefined) {
-    try {
-        await page.waitForFunction(predicate, { timeout, polling: 50 }, arg);
-    } catch {
-        throw new Error(`timed out after ${timeout / 1000} s waiting for ${what}`);
-    }
-}
-
-const failures = [];
-const check = (ok, what) => {
-    console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`);
-    if (!ok) failures.push(what);
-};
+const seconds = stopwatch(1);
+const { failures, check } = tally();
 
 async function openPage(browser, url) {
     const page = await browser.newPage();
     await page.setViewport({ width: 1000, height: 760 });
-    const errors = [];
-    page.on('console', (message) => {
-        if (message.type() === 'error') errors.push(message.text());
-    });
-    page.on('pageerror', (error) => errors.push(String(error)));
-    page.on('requestfailed', (request) => errors.push(`failed: ${request.url()}`));
+    const errors = collectErrors(page);
     page.on('response', (response) => {
         if (response.status() >= 400) errors.push(`${response.status()}: ${response.url()}`);
     });
@@ -163,23 +117,9 @@ async function golden(browser, base, tablePath) {
     await page.close();
 }
 
-const { server, port } = await serve(pageDir);
-const profile = mkdtempSync(join(tmpdir(), 'lockstep-chromium-'));
-let browser;
-try {
-    browser = await puppeteer.launch({
-        executablePath: '/usr/bin/chromium', headless: true, userDataDir: profile,
-        args: kChromiumFlags,
-    });
-    const base = `http://127.0.0.1:${port}`;
+await inChromium(pageDir, 'lockstep-chromium-', check, async (browser, base) => {
     if (mode === 'live') await live(browser, base);
     else await golden(browser, base, extra);
-} catch (error) {
-    check(false, String(error));
-} finally {
-    if (browser) await browser.close();
-    server.kill();
-    rmSync(profile, { recursive: true, force: true });
-}
+});
 console.log(`browser test (${mode}) done in ${seconds()} s`);
 process.exit(failures.length === 0 ? 0 : 1);
