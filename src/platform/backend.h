@@ -123,6 +123,11 @@ void useBackend(std::unique_ptr<Backend> made);
 // none, otherwise.
 void sliceFrom(int64_t tick);
 
+// Shared by the backends: the output `config` names among `devices`, or nullptr with `error`
+// saying there is no such output (openSound's refusal of a number out of the list).
+const SoundDevice* chosenSoundDevice(const std::vector<SoundDevice>& devices,
+                                     const SoundConfig& config, std::string& error);
+
 // Shared by the backends: the clock fields attached by the program (may be null).
 uint32_t attachedTick();
 uint32_t attachedSyncCount();

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "platform/backend.h"
 #include "platform/music/errors.h"
 #include "platform/music/setup_menu.h"
 #include "platform/platform.h"
@@ -103,6 +104,33 @@ TEST(SoundSetup, ConfigureLeftReportsNoErrorAndFailureReportsOne) {
     }
     platform::musicClose();
     platform::stopPlatform();
+}
+
+// What every backend's openSound takes from a chosen number: an output of the list, or none.
+TEST(SoundSetup, ANumberOutsideTheListNamesNoOutput) {
+    const struct {
+        int device;
+        const char* name;  // nullptr: no output, refused
+        const char* error;
+    } cases[] = {
+        {0, "Speakers", ""},
+        {2, "No sound", ""},
+        {3, nullptr, "there is no sound output number 4"},
+        {-1, nullptr, "there is no sound output number 0"},
+    };
+    for (const auto& c : cases) {
+        SoundConfig config;
+        config.device = c.device;
+        std::string error;
+        const SoundDevice* chosen = platform::chosenSoundDevice(kDevices, config, error);
+        if (c.name) {
+            ASSERT_NE(chosen, nullptr) << c.device;
+            EXPECT_EQ(chosen->name, c.name);
+        } else {
+            EXPECT_EQ(chosen, nullptr) << c.device;
+        }
+        EXPECT_EQ(error, c.error) << c.device;
+    }
 }
 
 TEST(KeyWait, TakesOneByteAndReturnsAtOnceAtTheEndOfInput) {

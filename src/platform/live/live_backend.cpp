@@ -136,15 +136,12 @@ struct LiveBackend final : Backend {
 
     bool openSound(const SoundConfig& config, std::string& error) override {
         const std::vector<SoundDevice> devices = soundDevices();
-        if (config.device < 0 || config.device >= static_cast<int>(devices.size())) {
-            error = "there is no sound output number " + std::to_string(config.device + 1);
-            return false;
-        }
-        const SoundDevice& chosen = devices[static_cast<size_t>(config.device)];
+        const SoundDevice* chosen = chosenSoundDevice(devices, config, error);
+        if (!chosen) return false;
         // Output 0 is the system's default, opened without a name.
-        const std::string name = config.device == 0 ? std::string() : chosen.name;
-        if (openOutput(sound, chosen.silent, name, config.sampleRate, error)) return true;
-        if (config.device != detectedDevice || chosen.silent) return false;
+        const std::string name = config.device == 0 ? std::string() : chosen->name;
+        if (openOutput(sound, chosen->silent, name, config.sampleRate, error)) return true;
+        if (config.device != detectedDevice || chosen->silent) return false;
         // The output detection picked does not open after all: the show goes on in silence
         // rather than not at all. An output chosen by hand reports its failure instead.
         std::fprintf(stderr, "lockstep: %s; playing without sound\n", error.c_str());

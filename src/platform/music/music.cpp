@@ -224,6 +224,15 @@ PlayStatus Backend::heardStatus(const music::Playback& playback) {
     return music::status(playback);
 }
 
+const SoundDevice* chosenSoundDevice(const std::vector<SoundDevice>& devices,
+                                     const SoundConfig& config, std::string& error) {
+    if (config.device < 0 || config.device >= static_cast<int>(devices.size())) {
+        error = "there is no sound output number " + std::to_string(config.device + 1);
+        return nullptr;
+    }
+    return &devices[static_cast<size_t>(config.device)];
+}
+
 bool musicSetSyncCallback(PlayHandle handle, SyncCallback callback) {
     if (!validHandle(handle)) return false;
     gMusic.playback.syncCallback.store(callback);

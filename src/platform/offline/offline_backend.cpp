@@ -329,15 +329,13 @@ struct OfflineBackend final : Backend {
 
     bool openSound(const SoundConfig& config, std::string& error) override {
         const std::vector<SoundDevice> devices = soundDevices();
-        if (config.device < 0 || config.device >= static_cast<int>(devices.size())) {
-            error = "there is no sound output number " + std::to_string(config.device + 1);
-            return false;
-        }
+        const SoundDevice* chosen = chosenSoundDevice(devices, config, error);
+        if (!chosen) return false;
         if (config.sampleRate != kSampleRate) {
             error = "the virtual output mixes at 48000 Hz only";
             return false;
         }
-        silent = devices[static_cast<size_t>(config.device)].silent;
+        silent = chosen->silent;
         soundOpen = true;
         return true;
     }

@@ -217,12 +217,10 @@ struct WebBackend final : Backend {
 
     bool openSound(const SoundConfig& config, std::string& error) override {
         const std::vector<SoundDevice> devices = soundDevices();
-        if (config.device < 0 || config.device >= static_cast<int>(devices.size())) {
-            error = "there is no sound output number " + std::to_string(config.device + 1);
-            return false;
-        }
+        const SoundDevice* chosen = chosenSoundDevice(devices, config, error);
+        if (!chosen) return false;
         closeSound();
-        silent = devices[static_cast<size_t>(config.device)].silent;
+        silent = chosen->silent;
         if (!silent && !page::openAudio(config.sampleRate)) {
             error = "the browser's audio output could not be opened";
             return false;
