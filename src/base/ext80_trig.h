@@ -3,7 +3,7 @@
 // once to 64 bits unless that value lies within about 2^-120 of a rounding boundary. glibc's
 // sinl and cosl (what x86-64's `long double` formulas call) are correct to within an ulp, not
 // always correctly rounded: where they must agree, equality is shown by testing every input
-// (web/x87/trig_test.cpp, tests/base/ext80_test.cpp), not promised here.
+// (tests/base/ext80_test.cpp), not promised here.
 //
 // Arguments of magnitude 2^63 and above would need more bits of 2/pi; they give the default NaN.
 #pragma once
