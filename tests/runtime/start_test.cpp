@@ -142,52 +142,43 @@ TEST(StartCue, ARealModuleIsCuedAndTakesThePlayingOnesPlace) {
     platform::musicClose();
 }
 
+// The clock before the start (the tick-scale calibration's result, the refresh rate), and
+// after it: the tick scale, the refresh count and the tick the next refresh reads. The count
+// is the first that reads the cue's tick at the new speed: ceil(tick x rate / scale).
+struct ClockBefore {
+    uint32_t calibrated;
+    uint32_t refreshRate;
+};
+struct ClockAfter {
+    uint32_t tickScale;
+    uint32_t refreshCount;
+    uint32_t nextTick;
+};
 struct StartCase {
     const char* why;
     runtime::Cue cue;
-    uint32_t calibrated;  // the tick-scale calibration's result
-    uint32_t refreshRate;
-    uint32_t tickScale;     // after the start
-    uint32_t refreshCount;  // after the start
-    uint32_t nextTick;      // at the next refresh
+    ClockBefore before;
+    ClockAfter after;
 };
 
 TEST(StartAt, TheClockReadsTheTickAndGoesOnAtTheSpeedOfTheAnchorsPassed) {
     const StartCase kCases[] = {
-        {"an anchor passed: its speed; the count that first reads 9930 at 60 Hz",
-         {9930, 9, 71000},
-         69000,
-         60000,
-         71000,
-         8392,  // ceil(9930 x 60000 / 71000)
-         9931},
-        {"no anchor passed: the calibrated speed",
-         {700, 0, 0},
-         69000,
-         70000,
-         69000,
-         711,  // ceil(700 x 70000 / 69000)
-         701},
-        {"at 144 Hz a refresh is half a tick",
-         {2000, 1, 70000},
-         69000,
-         144000,
-         70000,
-         4115,  // ceil(2000 x 144000 / 70000)
-         2000},
+        {"an anchor passed: its speed", {9930, 9, 71000}, {69000, 60000}, {71000, 8392, 9931}},
+        {"no anchor passed: the calibrated speed", {700, 0, 0}, {69000, 70000}, {69000, 711, 701}},
+        {"144 Hz: half a tick a refresh", {2000, 1, 70000}, {69000, 144000}, {70000, 4115, 2000}},
     };
     for (const StartCase& c : kCases) {
         SCOPED_TRACE(c.why);
         runtimetest::freshClock();
-        demoClock.tickScale = c.calibrated;
-        demoClock.refreshRate = c.refreshRate;
+        demoClock.tickScale = c.before.calibrated;
+        demoClock.refreshRate = c.before.refreshRate;
         runtime::setClockAt(c.cue);
         EXPECT_EQ(demoClock.currentTick, c.cue.tick);
         EXPECT_EQ(demoClock.syncCount, c.cue.syncCount);
-        EXPECT_EQ(demoClock.tickScale, c.tickScale);
-        EXPECT_EQ(demoClock.refreshCount, c.refreshCount);
+        EXPECT_EQ(demoClock.tickScale, c.after.tickScale);
+        EXPECT_EQ(demoClock.refreshCount, c.after.refreshCount);
         runtime::onRefresh();
-        EXPECT_EQ(demoClock.currentTick, c.nextTick);
+        EXPECT_EQ(demoClock.currentTick, c.after.nextTick);
     }
 }
 
