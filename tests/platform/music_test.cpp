@@ -83,6 +83,25 @@ struct MusicSession {
     }
 };
 
+// A song saved in a scratch folder of its own and loaded straight into the player, without
+// the platform front; freed when it goes.
+struct LoadedSong {
+    platform::music::LoadedModule module;
+    bool loaded = false;
+    std::string error;  // why it did not load
+    LoadedSong(const std::string& name, const xmfixture::Song& song) {
+        const std::string path = scratchDir(name) + "/song.xm";
+        int code = 0;
+        if (!xmfixture::saveXm(song, path))
+            error = "could not write " + path;
+        else
+            loaded = platform::music::loadModule(path, module, code, error);
+    }
+    ~LoadedSong() { platform::music::freeModule(module); }
+    LoadedSong(const LoadedSong&) = delete;
+    LoadedSong& operator=(const LoadedSong&) = delete;
+};
+
 constexpr uint64_t kMs = 1'000'000;
 
 TEST(MusicSync, FiredOncePerWInPlayingOrderAtTheStartOfItsRow) {
@@ -170,17 +189,13 @@ xmfixture::Song syncSongOfVersion(uint16_t version) {
 constexpr uint16_t kVersions[] = {0x0104, 0x0103, 0x0102};
 
 TEST(MusicModule, WCommandsAreFoundByTheirLetterInEveryLayout) {
-    const std::string dir = scratchDir("scan");
     for (uint16_t version : kVersions) {
         SCOPED_TRACE(version);
-        ASSERT_TRUE(xmfixture::saveXm(syncSongOfVersion(version), dir + "/sync.xm"));
-        platform::music::LoadedModule module;
-        int code = 0;
-        std::string error;
-        ASSERT_TRUE(platform::music::loadModule(dir + "/sync.xm", module, code, error)) << error;
+        const LoadedSong song("scan", syncSongOfVersion(version));
+        ASSERT_TRUE(song.loaded) << song.error;
         auto at = [&](int pattern, int row) {
             const platform::music::SyncSpan span =
-                platform::music::syncCommandsAt(module, pattern, row);
+                platform::music::syncCommandsAt(song.module, pattern, row);
             return std::vector<uint8_t>(span.begin, span.end);
         };
         EXPECT_EQ(at(0, 0), std::vector<uint8_t>{0x01});
@@ -189,7 +204,6 @@ TEST(MusicModule, WCommandsAreFoundByTheirLetterInEveryLayout) {
         EXPECT_EQ(at(1, 3), std::vector<uint8_t>{0x00});
         EXPECT_EQ(at(2, 0), std::vector<uint8_t>{}) << "no such pattern";
         EXPECT_EQ(at(0, 4), std::vector<uint8_t>{}) << "no such row";
-        platform::music::freeModule(module);
     }
 }
 
@@ -360,14 +374,11 @@ TEST(MusicModule, EveryCutAndDamagedByteIsHandledWithoutHarm) {
 }
 
 TEST(MusicPlayer, PlayingOnceEndsInSilence) {
-    const std::string dir = scratchDir("once");
-    ASSERT_TRUE(xmfixture::saveXm(syncSong(), dir + "/sync.xm"));
-    platform::music::LoadedModule module;
-    int code = 0;
-    std::string error;
-    ASSERT_TRUE(platform::music::loadModule(dir + "/sync.xm", module, code, error)) << error;
+    LoadedSong song("once", syncSong());
+    ASSERT_TRUE(song.loaded) << song.error;
     platform::music::Playback playback;
-    ASSERT_TRUE(platform::music::startPlayback(playback, module, 48000, false, error));
+    std::string error;
+    ASSERT_TRUE(platform::music::startPlayback(playback, song.module, 48000, false, error));
     // Twelve rows of 2880 frames, then a second of nothing.
     std::vector<float> frames(2 * 96000, 1.0f);
     std::vector<platform::music::RowEvent> events;
@@ -377,7 +388,6 @@ TEST(MusicPlayer, PlayingOnceEndsInSilence) {
     EXPECT_TRUE(
         std::all_of(frames.begin() + 2 * 40000, frames.end(), [](float v) { return v == 0; }));
     platform::music::stopPlayback(playback);
-    platform::music::freeModule(module);
 }
 
 TEST(MusicPlayer, CallsOutOfOrderOrWithBadHandlesFail) {
@@ -418,15 +428,11 @@ TEST(MusicVolume, TheFadeOutGlidesWithoutSteps) {
     xmfixture::Pattern& pattern = song.addPattern(64);
     pattern.at(0, 0) = {xmfixture::note(4, 0), 1};
     song.orders = {0};
-    const std::string dir = scratchDir("volume");
-    ASSERT_TRUE(xmfixture::saveXm(song, dir + "/dc.xm"));
-
-    platform::music::LoadedModule module;
-    int code = 0;
-    std::string error;
-    ASSERT_TRUE(platform::music::loadModule(dir + "/dc.xm", module, code, error)) << error;
+    LoadedSong dc("volume", song);
+    ASSERT_TRUE(dc.loaded) << dc.error;
     platform::music::Playback playback;
-    ASSERT_TRUE(platform::music::startPlayback(playback, module, 48000, true, error));
+    std::string error;
+    ASSERT_TRUE(platform::music::startPlayback(playback, dc.module, 48000, true, error));
     std::vector<float> frames(800 * 2);
     std::vector<platform::music::RowEvent> events;
     for (int i = 0; i < 6; ++i) platform::music::render(playback, frames.data(), 800, events);
@@ -448,7 +454,6 @@ TEST(MusicVolume, TheFadeOutGlidesWithoutSteps) {
     // leaves level / 64 / 240 per frame, plus the source's own ripple.
     EXPECT_LT(largestStep, std::fabs(level) / 64 / 20);
     platform::music::stopPlayback(playback);
-    platform::music::freeModule(module);
 }
 
 TEST(MusicVolume, GlideLandsExactlyOnItsLevel) {
@@ -485,22 +490,32 @@ struct MusicStep {
     int volume;
 };
 
-// Renders each step on the calling thread, as the offline run does by default.
-Heard heardInline(platform::music::LoadedModule& module, bool loop,
-                  const std::vector<MusicStep>& steps) {
-    platform::music::Playback playback;
-    std::string error;
-    EXPECT_TRUE(platform::music::startPlayback(playback, module, 48000, loop, error)) << error;
+// Plays `steps` of virtual time on `playback`, `take` giving each step's frames and the rows
+// that begin in them.
+template <typename Take>
+Heard hear(platform::music::Playback& playback, const std::vector<MusicStep>& steps, Take take) {
     Heard heard;
     uint64_t at = 0;
     for (const MusicStep& step : steps) {
         playback.volume = step.volume;
         std::vector<float> frames(2 * step.frames);
         std::vector<platform::music::RowEvent> events;
-        platform::music::render(playback, frames.data(), step.frames, events);
+        take(frames.data(), step.frames, events);
         heard.add(frames.data(), step.frames, at, events);
         at += step.frames;
     }
+    return heard;
+}
+
+// Renders each step on the calling thread, as the offline run does by default.
+Heard heardInline(platform::music::LoadedModule& module, bool loop,
+                  const std::vector<MusicStep>& steps) {
+    platform::music::Playback playback;
+    std::string error;
+    EXPECT_TRUE(platform::music::startPlayback(playback, module, 48000, loop, error)) << error;
+    const Heard heard = hear(playback, steps, [&](float* frames, size_t count, auto& events) {
+        platform::music::render(playback, frames, count, events);
+    });
     platform::music::stopPlayback(playback);
     return heard;
 }
@@ -512,17 +527,10 @@ Heard heardAhead(platform::offline::MusicAhead& ahead, platform::music::LoadedMo
     std::string error;
     EXPECT_TRUE(platform::music::startPlayback(playback, module, 48000, loop, error)) << error;
     platform::offline::startMusicAhead(ahead, &playback);
-    Heard heard;
-    uint64_t at = 0;
-    for (const MusicStep& step : steps) {
-        playback.volume = step.volume;
-        std::vector<float> frames(2 * step.frames);
-        std::vector<platform::music::RowEvent> events;
-        platform::offline::takeMusic(ahead, frames.data(), step.frames, events);
-        platform::music::applyPlaybackVolume(playback, frames.data(), step.frames);
-        heard.add(frames.data(), step.frames, at, events);
-        at += step.frames;
-    }
+    const Heard heard = hear(playback, steps, [&](float* frames, size_t count, auto& events) {
+        platform::offline::takeMusic(ahead, frames, count, events);
+        platform::music::applyPlaybackVolume(playback, frames, count);
+    });
     platform::offline::stopMusicAhead(ahead);
     platform::music::stopPlayback(playback);
     return heard;
@@ -553,18 +561,14 @@ TEST(MusicAhead, GivesTheFramesAndRowsOfRenderingInline) {
         {"steps across the chunks", true, ragged},
         {"played once to its end, then silence", false, repeatedSteps(80, 800)},
     };
-    const std::string dir = scratchDir("ahead");
-    ASSERT_TRUE(xmfixture::saveXm(syncSong(), dir + "/sync.xm"));
-    platform::music::LoadedModule module;
-    int code = 0;
-    std::string error;
-    ASSERT_TRUE(platform::music::loadModule(dir + "/sync.xm", module, code, error)) << error;
+    LoadedSong song("ahead", syncSong());
+    ASSERT_TRUE(song.loaded) << song.error;
     // One thread state for every case: it starts again on each new playback.
     platform::offline::MusicAhead ahead;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Heard expected = heardInline(module, c.loop, c.steps);
-        const Heard got = heardAhead(ahead, module, c.loop, c.steps);
+        const Heard expected = heardInline(song.module, c.loop, c.steps);
+        const Heard got = heardAhead(ahead, song.module, c.loop, c.steps);
         ASSERT_EQ(got.frames.size(), expected.frames.size());
         EXPECT_EQ(std::memcmp(got.frames.data(), expected.frames.data(),
                               expected.frames.size() * sizeof(float)),
@@ -573,7 +577,6 @@ TEST(MusicAhead, GivesTheFramesAndRowsOfRenderingInline) {
         EXPECT_EQ(got.rows, expected.rows);
         EXPECT_GE(expected.rows.size(), 12u) << "the song's rows were heard";
     }
-    platform::music::freeModule(module);
 }
 
 TEST(MusicAhead, ServesOnlyStepsOfWholePositionBlocks) {
