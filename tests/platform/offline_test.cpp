@@ -413,13 +413,11 @@ TEST(OfflineOutputs, SoundAsHeardIsAWavFileAndTheSameEveryRun) {
     EXPECT_GT(loud, 10000);
 }
 
-TEST(OfflineOutputs, AnExitWithoutStoppingLeavesNothingThatPassesForComplete) {
-    const std::string dir = scratchDir("exit");
-    // An earlier, longer dump in the same folder.
-    fs::create_directories(dir + "/frames");
-    for (const char* old : {"frames.csv", "000000.png", "000001.png", "000002.png"})
-        std::ofstream(dir + "/frames/" + old) << "old";
-    const int status = inChild([&] {
+// In a child process: an offline run writing frames and sound into `dir` presents `presents`
+// frames and is then ended by `end`, never reaching stopPlatform. Returns the wait status.
+template <typename End>
+int runEndedBy(const std::string& dir, int presents, End end) {
+    return inChild([&] {
         platform::Options options = offlineOptions();
         options.framesDir = dir + "/frames";
         options.audioFile = dir + "/sound.wav";
@@ -427,10 +425,19 @@ TEST(OfflineOutputs, AnExitWithoutStoppingLeavesNothingThatPassesForComplete) {
         platform::Console* console = platform::createConsole();
         platform::openConsole(console, 320, 240);
         platform::Surface* surface = platform::createSurface(console, 320, 240);
-        platform::presentSurface(surface);
-        platform::presentSurface(surface);
-        std::exit(1);  // as a failed music call ends the program
+        for (int i = 0; i < presents; ++i) platform::presentSurface(surface);
+        end();
     });
+}
+
+TEST(OfflineOutputs, AnExitWithoutStoppingLeavesNothingThatPassesForComplete) {
+    const std::string dir = scratchDir("exit");
+    // An earlier, longer dump in the same folder.
+    fs::create_directories(dir + "/frames");
+    for (const char* old : {"frames.csv", "000000.png", "000001.png", "000002.png"})
+        std::ofstream(dir + "/frames/" + old) << "old";
+    // As a failed music call ends the program.
+    const int status = runEndedBy(dir, 2, [] { std::exit(1); });
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_FALSE(fs::exists(dir + "/frames/frames.csv")) << "the earlier index is gone";
@@ -446,16 +453,7 @@ TEST(OfflineOutputs, AnExitWithoutStoppingLeavesNothingThatPassesForComplete) {
 
 TEST(OfflineOutputs, AKillingSignalRemovesPartialFiles) {
     const std::string dir = scratchDir("signal");
-    const int status = inChild([&] {
-        platform::Options options = offlineOptions();
-        options.framesDir = dir + "/frames";
-        options.audioFile = dir + "/sound.wav";
-        platform::startPlatform(options);
-        platform::Console* console = platform::createConsole();
-        platform::openConsole(console, 320, 240);
-        platform::presentSurface(platform::createSurface(console, 320, 240));
-        std::raise(SIGTERM);
-    });
+    const int status = runEndedBy(dir, 1, [] { std::raise(SIGTERM); });
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), SIGTERM);
     for (const char* gone : {"/frames/frames.csv", "/sound.wav"})
