@@ -478,7 +478,8 @@ TEST(Ext80Number, ConvertsAsTheBuiltInLongDouble) {
     for (int i = 0; i < 20000; ++i) {
         const uint64_t bits = rng.next() >> rng.below(64);
         const int32_t i32 = static_cast<int32_t>(bits);
-        const int64_t i64 = static_cast<int64_t>(bits) * (rng.below(2) ? 1 : -1);
+        const int64_t i64 =
+            rng.below(2) ? static_cast<int64_t>(bits) : -static_cast<int64_t>(bits >> 1);
         const double d =
             static_cast<double>(i64) * std::ldexp(1.0, static_cast<int>(rng.below(80)) - 70);
         const float f = static_cast<float>(d);
