@@ -7,14 +7,18 @@
 //       the fade and the closing line
 //   node web/test.mjs PAGE_DIR golden GOLDEN.csv
 //       the deterministic mode's frames at the table's ticks have the table's SHA-256
+//   node web/test.mjs PAGE_DIR start GOLDEN.csv
+//       a start named in the address: the show from an entry's first tick, in the window and
+//       (against the table's last rows) in the deterministic mode; a bad entry refused in words
 //
 // Prints one line per check and exits with 0 when all pass.
 import { readFileSync } from 'node:fs';
 import { collectErrors, inChromium, stopwatch, tally, waitFor } from './chromium.mjs';
 
 const [pageDir, mode, extra] = process.argv.slice(2);
-if (!pageDir || !['live', 'golden'].includes(mode) || (mode === 'golden' && !extra)) {
-    console.error('usage: node test.mjs PAGE_DIR live [SCREENSHOT.png] | golden GOLDEN.csv');
+if (!pageDir || !['live', 'golden', 'start'].includes(mode) || (mode !== 'live' && !extra)) {
+    console.error('usage: node test.mjs PAGE_DIR live [SCREENSHOT.png] | golden GOLDEN.csv | ' +
+                  'start GOLDEN.csv');
     process.exit(2);
 }
 
@@ -93,11 +97,17 @@ async function live(browser, base) {
     await offline.page.close();
 }
 
-async function golden(browser, base, tablePath) {
-    const table = readFileSync(tablePath, 'utf8').trim().split('\n').slice(1)
+function readTable(tablePath) {
+    return readFileSync(tablePath, 'utf8').trim().split('\n').slice(1)
         .map((line) => line.split(',')).map(([tick, hash]) => ({ tick: Number(tick), hash }));
+}
+
+// The deterministic mode's frames at the table's ticks, the run started at `from` (a tick, or
+// null for the whole show).
+async function golden(browser, base, table, from = null) {
     const ticks = table.map((row) => row.tick).join(',');
-    const { page, errors } = await openPage(browser, `${base}/index.html?offline&tick=${ticks}`);
+    const start = from === null ? '' : `&from=${from}`;
+    const { page, errors } = await openPage(browser, `${base}/index.html?offline${start}&tick=${ticks}`);
     await waitFor(page, () => window.lockstep.exitCode !== null, 'the deterministic run to end', 600000);
     await waitFor(page, () => Object.values(window.lockstep.captured).every((c) => c.sha256),
                   'the kept frames\' hashes');
@@ -117,9 +127,52 @@ async function golden(browser, base, tablePath) {
     await page.close();
 }
 
+// Entry 8 (the lattice) begins at this tick of the show's timeline.
+const kEntry8 = 9930;
+
+async function start(browser, base, table) {
+    // In the window: the clock takes up at the entry's first tick once the show has loaded.
+    const { page, errors } = await openPage(browser, `${base}/index.html?from-entry=8`);
+    await waitFor(page, () => window.lockstep.phase === 'ready', 'the page to load the program');
+    await page.click('#start');
+    await waitFor(page, () => window.lockstep.clock()?.timeline, 'the timeline to begin', 120000);
+    const first = await page.evaluate(() => window.lockstep.clock().tick);
+    check(first >= kEntry8 && first < kEntry8 + 140,
+          `from-entry=8 starts the timeline at entry 8's first tick ${kEntry8} (${first})`);
+    await waitFor(page, (at) => window.lockstep.clock()?.tick > at + 100,
+                  'the clock to run on from there', 60000, first);
+    await page.keyboard.press('Escape');
+    await waitFor(page, () => window.lockstep.exitCode !== null, 'the program to end after Escape');
+    const end = await page.evaluate(() => ({
+        code: window.lockstep.exitCode, closing: document.getElementById('closing').textContent }));
+    check(end.code === 0 && end.closing.trim().endsWith(kClosingLine),
+          `after Escape the program ends with 0 and the closing line (${end.code})`);
+    check(errors.length === 0, `no console errors${errors.length ? ': ' + errors.join(' | ') : ''}`);
+    await page.close();
+
+    // A start the show does not have: the program's refusal, in place of the show.
+    const bad = await openPage(browser, `${base}/index.html?from-entry=13`);
+    await waitFor(bad.page, () => window.lockstep.phase === 'ready', 'the page to load the program');
+    await bad.page.click('#start');
+    await waitFor(bad.page, () => window.lockstep.exitCode !== null, 'the program to refuse');
+    const refusal = await bad.page.evaluate(() => ({
+        code: window.lockstep.exitCode, closing: document.getElementById('closing').textContent,
+        shown: getComputedStyle(document.getElementById('front')).display }));
+    check(refusal.code === 2 && refusal.shown !== 'none' &&
+          refusal.closing.includes('--from-entry takes an entry number from 1 to 12') &&
+          !refusal.closing.includes('usage:'),
+          `from-entry=13 is refused in words (${refusal.code}: ${refusal.closing.trim()})`);
+    await bad.page.close();
+
+    // Deterministic: started late, the frames are those of the whole show.
+    const late = table.slice(-3);
+    await golden(browser, base, late, late[0].tick);
+}
+
 await inChromium(pageDir, 'lockstep-chromium-', check, async (browser, base) => {
     if (mode === 'live') await live(browser, base);
-    else await golden(browser, base, extra);
+    else if (mode === 'golden') await golden(browser, base, readTable(extra));
+    else await start(browser, base, readTable(extra));
 });
 console.log(`browser test (${mode}) done in ${seconds()} s`);
 process.exit(failures.length === 0 ? 0 : 1);

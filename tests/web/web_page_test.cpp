@@ -66,6 +66,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PageCase{"StartsPlaysAndEndsOnEscape", "live browser.png"},
                       PageCase{"DeterministicFramesEqualTheGoldenFrames",
                                "golden " + std::string(LOCKSTEP_SOURCE_DIR) +
+                                   "/tests/golden/golden.csv"},
+                      PageCase{"StartsWhereTheAddressSays",
+                               "start " + std::string(LOCKSTEP_SOURCE_DIR) +
                                    "/tests/golden/golden.csv"}),
     [](const ::testing::TestParamInfo<PageCase>& info) { return std::string(info.param.name); });
 

@@ -9,6 +9,9 @@
 //   index.html?offline&tick=T,...   deterministic mode: the offline backend's virtual time at
 //                                   15 frames a second (&fps=N), the first frame at or after
 //                                   each tick kept and shown; the show ends soon after the last
+//   index.html?from-entry=N         the show from the start of timeline entry N (1 to 12), or
+//   index.html?from=T               from tick T; with or without offline. The program checks
+//                                   the value and, refusing it, says why in place of the show.
 'use strict';
 
 const kSampleRate = 48000;
@@ -17,6 +20,10 @@ const deterministic = params.has('offline');
 const wantedTicks = (params.get('tick') || '').split(',').filter((t) => /^\d+$/.test(t))
     .map(Number).sort((a, b) => a - b);
 const offlineFps = /^\d+$/.test(params.get('fps') || '') ? params.get('fps') : '15';
+// Where the show starts, passed on as the program's own option: its refusal of a bad value is
+// the one the command line gives.
+const startAt = params.has('from-entry') ? ['--from-entry', params.get('from-entry')]
+    : params.has('from') ? ['--from', params.get('from')] : [];
 
 const state = window.lockstep = {
     phase: 'loading',   // loading, ready, running, ended
@@ -26,6 +33,7 @@ const state = window.lockstep = {
     brightness: [],     // mean level of each of the last presented frames
     printed: [],        // the program's standard output, line by line
     errors: [],         // its standard error
+    said: [],           // both, in the order a terminal would have shown them
     exitCode: null,
     refreshMilliHz: 0,
     audio: { state: null, played: 0, underruns: 0 },
@@ -276,10 +284,12 @@ var Module = {
     noInitialRun: true,
     print(line) {
         state.printed.push(line);
+        state.said.push(line);
         console.log(line);
     },
     printErr(line) {
         state.errors.push(line);
+        state.said.push(line);
         console.error(line);
     },
     onRuntimeInitialized() { whenReady(); },
@@ -340,6 +350,7 @@ async function start() {
     } else {
         args = ['--data', '/data'];
     }
+    args.push(...startAt);
     programLive = true;
     Module.callMain(args);
 }
@@ -350,8 +361,10 @@ function ended(code) {
     state.phase = 'ended';
     clearTimeout(audio.pumpTimer);
     if (audio.context) audio.context.suspend().catch(() => {});
-    // The program's last words, as a terminal would have shown them.
-    closing.textContent = state.printed.join('\n').replace(/^\n+/, '');
+    // The program's last words, as a terminal would have shown them; the usage line of a
+    // refused option speaks of a command line the page does not have.
+    closing.textContent = state.said.filter((line) => !line.startsWith('usage: '))
+        .join('\n').replace(/^\n+/, '');
     startButton.style.display = 'none';
     front.style.display = 'flex';
     if (!deterministic) canvas.style.display = 'none';
