@@ -178,13 +178,15 @@ bool setUpTextured(const Corner& t, const Corner& m, const Corner& l, SpanSetup&
 using SetUp = bool (*)(const Corner&, const Corner&, const Corner&, SpanSetup&);
 
 bool setUpGouraud(const Corner& t, const Corner& m, const Corner& l, SpanSetup& out) {
-    static const SetUp form = base::chooseForm<SetUp>(
-        scalar::setUpGouraud, LOCKSTEP_SSE2_FORM(sse2::setUpGouraud), nullptr);
+    static const SetUp form =
+        base::chooseForm<SetUp>(scalar::setUpGouraud, LOCKSTEP_SSE2_FORM(sse2::setUpGouraud),
+                                LOCKSTEP_AVX2_FORM(avx2::setUpGouraud));
     return form(t, m, l, out);
 }
 bool setUpTextured(const Corner& t, const Corner& m, const Corner& l, SpanSetup& out) {
-    static const SetUp form = base::chooseForm<SetUp>(
-        scalar::setUpTextured, LOCKSTEP_SSE2_FORM(sse2::setUpTextured), nullptr);
+    static const SetUp form =
+        base::chooseForm<SetUp>(scalar::setUpTextured, LOCKSTEP_SSE2_FORM(sse2::setUpTextured),
+                                LOCKSTEP_AVX2_FORM(avx2::setUpTextured));
     return form(t, m, l, out);
 }
 

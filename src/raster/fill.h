@@ -165,9 +165,9 @@ inline Span spanOf(const SpanSetup& setup, int h, const uint8_t* texels = nullpt
 // nothing (too small an area, no pixel row, or for the Gouraud fill too thin at the middle).
 // The Gouraud set-up leaves u and v of the records and du, dv at 0.
 //
-// Both come in a plain scalar form, the reference, and an SSE2 form that runs the seven
-// attributes two at a time; the forms give the same bits, since each lane goes through the same
-// IEEE operations in the same order.
+// Both come in a plain scalar form, the reference, an SSE2 form that runs the seven attributes
+// two at a time and an AVX2 form that runs them four at a time; the forms give the same bits,
+// since each lane goes through the same IEEE operations in the same order.
 namespace scalar {
 bool setUpGouraud(const Corner& t, const Corner& m, const Corner& l, SpanSetup& out);
 bool setUpTextured(const Corner& t, const Corner& m, const Corner& l, SpanSetup& out);
@@ -177,6 +177,12 @@ namespace sse2 {
 bool setUpGouraud(const Corner& t, const Corner& m, const Corner& l, SpanSetup& out);
 bool setUpTextured(const Corner& t, const Corner& m, const Corner& l, SpanSetup& out);
 }  // namespace sse2
+#endif
+#if defined(LOCKSTEP_HAVE_AVX2)
+namespace avx2 {
+bool setUpGouraud(const Corner& t, const Corner& m, const Corner& l, SpanSetup& out);
+bool setUpTextured(const Corner& t, const Corner& m, const Corner& l, SpanSetup& out);
+}  // namespace avx2
 #endif
 // The form the fills use.
 bool setUpGouraud(const Corner& t, const Corner& m, const Corner& l, SpanSetup& out);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "base/fixed.h"
@@ -175,28 +176,47 @@ void expectSameSetup(bool drawsA, const raster::SpanSetup& a, bool drawsB,
     }
 }
 
-TEST(TriangleSetup, VectorFormMatchesTheScalarOneOnRandomTriangles) {
-#if !defined(LOCKSTEP_HAVE_SSE2)
-    GTEST_SKIP() << "no vector form on this processor";
-#else
+TEST(TriangleSetup, VectorFormsMatchTheScalarOneOnRandomTriangles) {
+    using SetUp = bool (*)(const raster::Corner&, const raster::Corner&, const raster::Corner&,
+                           raster::SpanSetup&);
+    struct Form {
+        const char* name;
+        SetUp textured, gouraud;
+    };
+    std::vector<Form> forms;
+#if defined(LOCKSTEP_HAVE_SSE2)
+    forms.push_back({"sse2", raster::sse2::setUpTextured, raster::sse2::setUpGouraud});
+#endif
+#if defined(LOCKSTEP_HAVE_AVX2)
+    if (base::runsForm(base::VectorForm::kAvx2))
+        forms.push_back({"avx2", raster::avx2::setUpTextured, raster::avx2::setUpGouraud});
+#endif
+    if (forms.empty()) GTEST_SKIP() << "no vector form on this processor";
     TestRandom random(21);
     int drawn = 0;
     for (int round = 0; round < 20000; ++round) {
         raster::Corner c[3] = {randomCorner(random), randomCorner(random), randomCorner(random)};
         if (round % 50 == 0) c[1].y = c[0].y;  // a flat top
         orderCorners(c);
-        raster::SpanSetup a{}, b{};
+        raster::SpanSetup a{}, d{};
         const bool drawsA = raster::scalar::setUpTextured(c[0], c[1], c[2], a);
-        const bool drawsB = raster::sse2::setUpTextured(c[0], c[1], c[2], b);
-        expectSameSetup(drawsA, a, drawsB, b, "textured", round);
+        const bool drawsD = raster::scalar::setUpGouraud(c[0], c[1], c[2], d);
         drawn += drawsA;
-        raster::SpanSetup d{}, e{};
-        expectSameSetup(raster::scalar::setUpGouraud(c[0], c[1], c[2], d), d,
-                        raster::sse2::setUpGouraud(c[0], c[1], c[2], e), e, "gouraud", round);
-        if (HasFatalFailure()) return;
+        for (const Form& form : forms) {
+            // Filled with a pattern, so that a field a form leaves unwritten shows.
+            raster::SpanSetup b, e;
+            std::memset(&b, 0xA5, sizeof b);
+            std::memset(&e, 0xA5, sizeof e);
+            const std::string textured = std::string(form.name) + " textured";
+            const std::string gouraud = std::string(form.name) + " gouraud";
+            expectSameSetup(drawsA, a, form.textured(c[0], c[1], c[2], b), b, textured.c_str(),
+                            round);
+            expectSameSetup(drawsD, d, form.gouraud(c[0], c[1], c[2], e), e, gouraud.c_str(),
+                            round);
+            if (HasFatalFailure()) return;
+        }
     }
     EXPECT_GT(drawn, 10000) << "the random triangles should mostly draw";
-#endif
 }
 
 // --- Spans -------------------------------------------------------------------------------------
