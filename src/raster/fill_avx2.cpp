@@ -2,8 +2,7 @@
 // lane goes through the operations of the scalar set-up in the same order, so the records come
 // out bit for bit the same. The records of a half are put together in registers and stored in
 // whole 32-byte pieces: the fill copies them on to its spans in wide loads, and a wide load
-// that spans several narrow stores waits for them to reach the cache. For the same reason the
-// corners, which the fill writes a double at a time, are read a double at a time.
+// that spans several narrow stores waits for them to reach the cache.
 #include "raster/fill.h"
 
 #if defined(LOCKSTEP_HAVE_AVX2)
