@@ -77,14 +77,18 @@ struct LitCorner {
 namespace scalar {
 void lightCorners(const LightSet& lights, model::Vertex& a, model::Vertex& b, model::Vertex& c);
 }
+#if defined(LOCKSTEP_HAVE_SSE2)
 namespace sse2 {
 void lightCorners(const LightSet& lights, DistanceCache& cache, LitCorner a, LitCorner b,
                   LitCorner c);
 }
+#endif
+#if defined(LOCKSTEP_HAVE_AVX2)
 namespace avx2 {
 void lightCorners(const LightSet& lights, DistanceCache& cache, LitCorner a, LitCorner b,
                   LitCorner c);
 }
+#endif
 
 // The form this processor runs best, chosen once.
 using CornerLighting = void (*)(const LightSet&, DistanceCache&, LitCorner, LitCorner, LitCorner);

@@ -130,12 +130,4 @@ LOCKSTEP_AVX2 void lightCorners(const LightSet& lights, DistanceCache& cache, Li
 
 }  // namespace raster::avx2
 
-#else
-
-namespace raster::avx2 {
-void lightCorners(const LightSet& lights, DistanceCache&, LitCorner a, LitCorner b, LitCorner c) {
-    scalar::lightCorners(lights, *a.vertex, *b.vertex, *c.vertex);
-}
-}  // namespace raster::avx2
-
 #endif

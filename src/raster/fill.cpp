@@ -100,30 +100,22 @@ void setUpHalves(const Corner& t, const Corner& m, const Corner& l, const LongEd
     const double* mid = edge.mid;
     const bool longIsLeft = mid[kX] <= m.a[kX];
     out.halfCount = 0;
-    if (m.row != t.row) {
+    // The half from corner `from` down to corner `to`, its long edge at `longAt` on from's row.
+    auto addHalf = [&](const Corner& from, const Corner& to, const double* longAt) {
         SpanRows& half = out.halves[out.halfCount++];
         EdgeRecord& longRecord = longIsLeft ? half.left : half.right;
         EdgeRecord& shortRecord = longIsLeft ? half.right : half.left;
-        const double prestep = static_cast<double>(t.row) - t.y;
+        const double prestep = static_cast<double>(from.row) - from.y;
         double shortStep[kLanes];
-        for (int i = 0; i < kAttributes; ++i) shortStep[i] = (m.a[i] - t.a[i]) / (m.y - t.y);
-        setEdge(longRecord, t.a, step, prestep);
-        setEdge(shortRecord, t.a, shortStep, prestep);
-        half.y = t.row;
-        half.rows = m.row - t.row;
-    }
-    if (l.row != m.row) {
-        SpanRows& half = out.halves[out.halfCount++];
-        EdgeRecord& longRecord = longIsLeft ? half.left : half.right;
-        EdgeRecord& shortRecord = longIsLeft ? half.right : half.left;
-        const double prestep = static_cast<double>(m.row) - m.y;
-        double shortStep[kLanes];
-        for (int i = 0; i < kAttributes; ++i) shortStep[i] = (l.a[i] - m.a[i]) / (l.y - m.y);
-        setEdge(longRecord, mid, step, prestep);
-        setEdge(shortRecord, m.a, shortStep, prestep);
-        half.y = m.row;
-        half.rows = l.row - m.row;
-    }
+        for (int i = 0; i < kAttributes; ++i)
+            shortStep[i] = (to.a[i] - from.a[i]) / (to.y - from.y);
+        setEdge(longRecord, longAt, step, prestep);
+        setEdge(shortRecord, from.a, shortStep, prestep);
+        half.y = from.row;
+        half.rows = to.row - from.row;
+    };
+    if (m.row != t.row) addHalf(t, m, t.a);
+    if (l.row != m.row) addHalf(m, l, mid);
 }
 
 // Twice the signed area of the triangle in screen space.

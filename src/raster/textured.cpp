@@ -141,9 +141,10 @@ uint32_t colourWord(const model::Colour& colour) {
 const TexturedForms& texturedForms() {
     static const TexturedForms scalarForms{scalar::spanTextured, scalar::spanTexturedAdd,
                                            scalar::spanTexturedKeyed};
-    // Unused where the build compiles no AVX2 forms (LOCKSTEP_AVX2_FORM gives nullptr there).
-    [[maybe_unused]] static const TexturedForms avx2Forms{avx2::spanTextured, avx2::spanTexturedAdd,
-                                                          avx2::spanTexturedKeyed};
+#if defined(LOCKSTEP_HAVE_AVX2)
+    static const TexturedForms avx2Forms{avx2::spanTextured, avx2::spanTexturedAdd,
+                                         avx2::spanTexturedKeyed};
+#endif
     static const TexturedForms& forms = *base::chooseForm<const TexturedForms*>(
         &scalarForms, nullptr, LOCKSTEP_AVX2_FORM(&avx2Forms));
     return forms;

@@ -309,19 +309,4 @@ void spanTexturedKeyed(model::View& view, Span& span) {
 
 }  // namespace raster::avx2
 
-#else
-
-// Without AVX2 the forms are never chosen; they fall back to the scalar ones.
-namespace raster::avx2 {
-void spanTextured(model::View& view, Span& span) {
-    scalar::spanTextured(view, span);
-}
-void spanTexturedAdd(model::View& view, Span& span) {
-    scalar::spanTexturedAdd(view, span);
-}
-void spanTexturedKeyed(model::View& view, Span& span) {
-    scalar::spanTexturedKeyed(view, span);
-}
-}  // namespace raster::avx2
-
 #endif

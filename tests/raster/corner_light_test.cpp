@@ -35,6 +35,8 @@ std::vector<std::pair<const char*, Form>> forms() {
     std::vector<std::pair<const char*, Form>> all = {{"scalar", scalarForm}};
 #if defined(LOCKSTEP_HAVE_SSE2)
     all.push_back({"sse2", raster::sse2::lightCorners});
+#endif
+#if defined(LOCKSTEP_HAVE_AVX2)
     if (base::runsForm(base::VectorForm::kAvx2))
         all.push_back({"avx2", raster::avx2::lightCorners});
 #endif

@@ -102,8 +102,10 @@ TEST(CornerLighting, EveryFormGivesTheLightOfAccumulateVertexLight) {
                                   raster::LitCorner, raster::LitCorner, raster::LitCorner);
             std::vector<std::pair<const char*, Form>> forms = {
                 {"sse2", raster::sse2::lightCorners}};
+#if defined(LOCKSTEP_HAVE_AVX2)
             if (base::runsForm(base::VectorForm::kAvx2))
                 forms.push_back({"avx2", raster::avx2::lightCorners});
+#endif
             model::Vertex lit[2][3];
             for (size_t f = 0; f < forms.size(); ++f) {
                 // The forms light the scene's vertices themselves, as the draw pass does; the
@@ -226,6 +228,7 @@ struct SpanCase {
     std::vector<model::Cell> cells;  // the cells before the spans
 };
 
+#if defined(LOCKSTEP_HAVE_AVX2)
 using SpanRoutine = void (*)(model::View&, raster::Span&);
 
 // A random texture, palette and cell contents, and the three pixel operations in both forms.
@@ -352,6 +355,7 @@ TEST(TexturedSpans, ShortRowsLeaveTheCellsAndRecordsOfThePlainForm) {
         EXPECT_GT(drawn, 100) << t.what << ": most of the triangles should draw";
     }
 }
+#endif
 
 // --- Sort --------------------------------------------------------------------------------------
 

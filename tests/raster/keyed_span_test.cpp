@@ -40,6 +40,7 @@ void orderCorners(raster::Corner (&c)[3]) {
     if (c[2].row < c[1].row) std::swap(c[1], c[2]);
 }
 
+#if defined(LOCKSTEP_HAVE_AVX2)
 TEST(KeyedSpans, HolesOfEveryShapeLeaveTheCellsOfThePlainFormAndEveryDepth) {
     if (!base::runsForm(base::VectorForm::kAvx2)) GTEST_SKIP() << "no AVX2 on this processor";
     const struct {
@@ -114,5 +115,7 @@ TEST(KeyedSpans, HolesOfEveryShapeLeaveTheCellsOfThePlainFormAndEveryDepth) {
         }
     }
 }
+
+#endif
 
 }  // namespace
