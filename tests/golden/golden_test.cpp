@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,10 @@ struct Slice {
     const char* name;
     std::vector<uint32_t> ticks;
 };
+// The slice by its name in test listings, rather than as the bytes of the struct.
+void PrintTo(const Slice& slice, std::ostream* out) {
+    *out << slice.name;
+}
 const Slice kSlices[] = {
     {"Entries1To4",
      {
