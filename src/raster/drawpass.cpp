@@ -30,6 +30,15 @@ Vertex projected[kMaxClipVertices];
 LightSet passLights;
 DistanceCache passDistances;
 uint32_t firstSlot[model::kMaxMeshes + 1];
+// The key blocks of the keyed textures drawn in this pass, each found at its texture's first
+// face: a scene may copy new pictures into its textures between passes, never during one.
+struct TextureKeyBlocks {
+    const uint8_t* texels;
+    KeyBlocks blocks;
+};
+constexpr int kMostKeyedTextures = 16;  // further keyed textures are drawn without their blocks
+TextureKeyBlocks passKeyBlocks[kMostKeyedTextures];
+int passKeyedTextures = 0;
 
 // The planes in the order faces are cut against them.
 constexpr uint32_t kClipOrder[] = {model::CLIP_RIGHT, model::CLIP_BOTTOM, model::CLIP_LEFT,
@@ -69,12 +78,24 @@ Face* faceOf(Scene& scene, uint32_t id, Mesh*& mesh) {
     return faceInMesh(*mesh, *face) ? face : nullptr;
 }
 
+const KeyBlocks* keyBlocksOf(const model::Material& material) {
+    if (material.transparency != 100 || material.texels == nullptr) return nullptr;
+    for (int i = 0; i < passKeyedTextures; ++i) {
+        if (passKeyBlocks[i].texels == material.texels) return &passKeyBlocks[i].blocks;
+    }
+    if (passKeyedTextures == kMostKeyedTextures) return nullptr;
+    TextureKeyBlocks& found = passKeyBlocks[passKeyedTextures++];
+    found.texels = material.texels;
+    findKeyBlocks(material.texels, found.blocks);
+    return &found.blocks;
+}
+
 void fillFace(View& view, Vertex& a, Vertex& b, Vertex& c, bool textured,
               const model::Material* material) {
     // A textured face without a material has nothing to map; fillTexturedTriangle itself falls
     // back for a material whose texture is missing.
     if (textured && material != nullptr) {
-        fillTexturedTriangle(view, a, b, c, *material);
+        fillTexturedTriangle(view, a, b, c, *material, keyBlocksOf(*material));
     } else {
         fillGouraudTriangle(view, a, b, c, material);
     }
@@ -262,6 +283,7 @@ void drawScene(Scene& scene, View& view, const uint8_t* flare) {
         slots += static_cast<uint32_t>(vertexCountOf(scene.meshes[m]));
     }
     beginPass(passDistances, slots, passLights);
+    passKeyedTextures = 0;
     const size_t count =
         std::min<size_t>({scene.renderCount, scene.renderList.size(), scene.renderScratch.size()});
 

@@ -1,6 +1,9 @@
 #pragma once
 // What the triangle fills share: the edge record, the span routines and the floating-point
 // set-up that feeds them. Internal to the rasterizers; the formats are base/fixed.h's.
+#include <algorithm>
+#include <bit>
+#include <climits>
 #include <cstdint>
 
 #include "base/fixed.h"
@@ -75,6 +78,72 @@ struct SpanRows {
     EdgeRecord left, right;
 };
 
+// Which 8 x 8 blocks of a texture plane hold nothing but the key (texel 0): bit c of rows[r] is
+// set when texels 8c to 8c + 7 of rows 8r to 8r + 7 are all 0. The keyed pictures are mostly
+// holes in wide patches; a half triangle whose texels all lie in such blocks draws nothing and
+// is left out without a span.
+constexpr int kKeyBlockShift = 3;  // 8 texels a side
+constexpr int kKeyBlocks = 256 >> kKeyBlockShift;  // blocks along each side of the plane
+struct KeyBlocks {
+    uint32_t rows[kKeyBlocks];
+};
+static_assert(kKeyBlocks == 32, "a row of blocks is one 32-bit word");
+
+// The key blocks of a 256 x 256 plane of texel indices.
+void findKeyBlocks(const uint8_t* texels, KeyBlocks& out);
+
+// True when every texel coordinate pair with u in [uLow, uHigh] and v in [vLow, vHigh] lies in a
+// key block. The coordinates are 16.16 whole numbers, as the spans' wrapping sums would be
+// without the wrap: a texel is the integer part modulo 256 (2^32 is a multiple of 2^24), so a
+// block is the whole number from bit 19 up, modulo 32. False also when the columns span the
+// whole plane (a texture that is all key is not worth a test of its own).
+inline bool keyBlocksCover(const KeyBlocks& blocks, int64_t uLow, int64_t uHigh, int64_t vLow,
+                           int64_t vHigh) {
+    constexpr int kBlockBit = base::kTexelShift + kKeyBlockShift;
+    constexpr int64_t kMostColumns = kKeyBlocks - 1;  // a column mask needs fewer than 32
+    const int64_t firstColumn = uLow >> kBlockBit;
+    const int64_t columns = (uHigh >> kBlockBit) - firstColumn + 1;
+    const int64_t firstRow = vLow >> kBlockBit;
+    const int64_t rows = std::min<int64_t>((vHigh >> kBlockBit) - firstRow + 1, kKeyBlocks);
+    if (columns > kMostColumns) return false;
+    const uint32_t mask = std::rotl((uint32_t{1} << columns) - 1,
+                                    static_cast<int>(firstColumn & (kKeyBlocks - 1)));
+    uint32_t key = mask;
+    for (int64_t r = firstRow; r < firstRow + rows; ++r) key &= blocks.rows[r & (kKeyBlocks - 1)];
+    return key == mask;
+}
+
+// True when every pixel of a half's rows samples key blocks only. Pixel j of a row (counted from
+// the left edge, columns left of the view included) is at the left edge's values plus j steps,
+// and j stays under the row's width rounded up; the width between the edges is linear in the
+// row, so the widest row is the first or the last, and the four corners of the rows and
+// offsets bound every coordinate. Rows and columns outside the view only widen the bound.
+// False when unsure (edges whose sums would wrap).
+inline bool keyedHalfEmpty(const KeyBlocks& blocks, const SpanRows& half, const RowSteps& step) {
+    const EdgeRecord& l = half.left;
+    const EdgeRecord& r = half.right;
+    const int64_t last = int64_t{half.rows} - 1;
+    const int64_t leftLast = l.x + last * l.dx;
+    const int64_t rightLast = r.x + last * r.dx;
+    constexpr int64_t kLow = INT32_MIN;
+    constexpr int64_t kHigh = INT32_MAX;
+    if (leftLast < kLow || leftLast > kHigh || rightLast < kLow || rightLast > kHigh) return false;
+    const int64_t widest = std::max(int64_t{r.x} - l.x, rightLast - leftLast);
+    const int64_t offsets = std::max<int64_t>(0, widest >> base::kFix16Shift);
+    const auto range = [&](int32_t edge, int32_t down, int32_t along, int64_t& low, int64_t& high) {
+        const int64_t a = edge;
+        const int64_t b = a + last * down;
+        const int64_t c = a + offsets * along;
+        const int64_t d = b + offsets * along;
+        low = std::min({a, b, c, d});
+        high = std::max({a, b, c, d});
+    };
+    int64_t uLow, uHigh, vLow, vHigh;
+    range(l.u, l.du, step.du, uLow, uHigh);
+    range(l.v, l.dv, step.dv, vLow, vHigh);
+    return keyBlocksCover(blocks, uLow, uHigh, vLow, vHigh);
+}
+
 // What a span routine draws: the rows between two edges, whose records it advances row by row
 // (they end at the row after the last), the steps along a row, and for the textured spans the
 // texture, a 256 x 256 plane of palette indices with its palette.
@@ -91,6 +160,12 @@ struct Span {
 // of this changes a pixel; for any other triangle it draws exactly the part that a larger buffer
 // would show, and never writes outside the buffer.
 bool clipSpanRows(const model::View& view, SpanRows& half);
+
+// A textured triangle as raster.h's fillTexturedTriangle fills it, its keyed spans given the key
+// blocks of the material's texture (nullptr: none known). The blocks must be those of the
+// texture as it is now.
+void fillTexturedTriangle(model::View& view, model::Vertex& a, model::Vertex& b, model::Vertex& c,
+                          const model::Material& material, const KeyBlocks* keyBlocks);
 
 // Gouraud spans: the light channels, stepped along each row, as the colour; depth-tested. The
 // average form mixes each drawn pixel half and half with the cell's colour.

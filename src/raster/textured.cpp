@@ -1,5 +1,6 @@
 // Affinely mapped, light-modulated triangles of textured meshes: opaque, added or colour-keyed.
 #include <algorithm>
+#include <cstring>
 
 #include "base/fixed.h"
 #include "base/pixel.h"
@@ -92,6 +93,27 @@ void spanTexturedKeyed(model::View& view, Span& span) {
 
 }  // namespace scalar
 
+void findKeyBlocks(const uint8_t* texels, KeyBlocks& out) {
+    constexpr int kSide = 1 << kKeyBlockShift;
+    constexpr int kRow = 256;
+    for (int r = 0; r < kKeyBlocks; ++r) {
+        // Each block's eight texels of a row are one 64-bit word: a block is all key when the
+        // words of its eight rows, or'ed, are 0.
+        uint64_t any[kKeyBlocks] = {};
+        for (int y = 0; y < kSide; ++y) {
+            const uint8_t* row = texels + (r * kSide + y) * kRow;
+            for (int c = 0; c < kKeyBlocks; ++c) {
+                uint64_t word;
+                std::memcpy(&word, row + c * kSide, sizeof word);
+                any[c] |= word;
+            }
+        }
+        uint32_t key = 0;
+        for (int c = 0; c < kKeyBlocks; ++c) key |= uint32_t{any[c] == 0} << c;
+        out.rows[r] = key;
+    }
+}
+
 namespace {
 
 Corner texturedCorner(const model::Vertex& v, const model::Material& material) {
@@ -166,6 +188,11 @@ void spanTexturedKeyed(model::View& view, Span& span) {
 
 void fillTexturedTriangle(model::View& view, model::Vertex& a, model::Vertex& b, model::Vertex& c,
                           const model::Material& material) {
+    fillTexturedTriangle(view, a, b, c, material, nullptr);
+}
+
+void fillTexturedTriangle(model::View& view, model::Vertex& a, model::Vertex& b, model::Vertex& c,
+                          const model::Material& material, const KeyBlocks* keyBlocks) {
     model::Vertex* top;
     model::Vertex* middle;
     model::Vertex* bottom;
@@ -200,11 +227,17 @@ void fillTexturedTriangle(model::View& view, model::Vertex& a, model::Vertex& b,
     const uint32_t* palette = material.palette;
     uint32_t plainPalette[256];
     if (texels == nullptr) {
+        keyBlocks = nullptr;  // the plain plane has no key
         texels = plainTexels();
         std::fill_n(plainPalette, 256, colourWord(material.colour));
         palette = plainPalette;
     }
+    if (draw != forms.keyed) keyBlocks = nullptr;
     for (int h = 0; h < setup.halfCount; ++h) {
+        // A keyed half over nothing but holes is left out before any span work.
+        if (keyBlocks != nullptr && keyedHalfEmpty(*keyBlocks, setup.halves[h], setup.step)) {
+            continue;
+        }
         Span span = spanOf(setup, h, texels, palette);
         draw(view, span);
     }
