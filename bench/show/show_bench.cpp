@@ -8,6 +8,9 @@
 //                                                 of one entry, for profiling it alone)
 //   show_bench [--data DIR] --frame-hashes STEP   a hash of every STEP-th frame of the walk: the
 //                                                 same lines from two builds, the same show
+//   show_bench [--data DIR] --tick N [options]    Google Benchmark runs of the frame at tick N
+//                                                 alone (a frame the table found slow, to
+//                                                 profile it)
 //
 // Frames go to an off-screen frame: nothing is presented, no music plays.
 #include <benchmark/benchmark.h>
@@ -20,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/camera.h"
@@ -34,6 +38,9 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// How long a frame's retry waits for other work on the machine to pass (timeFrame).
+constexpr int kRetryWaitMs = 20;
 
 // Targets per frame, in milliseconds, on one core.
 constexpr double kTarget3dMedian = 0.45;
@@ -164,12 +171,16 @@ double threadMs() {
 // The least of `repeats` runs of one frame at the clock's tick: what other processes do to the
 // caches only ever adds time, so the least is the frame's own cost. A frame that still comes
 // out well above `typical` (the entry's recent median) is run up to `retries` more times, so
-// that a burst of other work on the machine is not taken for a slow frame.
+// that a burst of other work on the machine is not taken for a slow frame. The retries wait a
+// little first: on a shared virtual machine the processor time of a thread also counts what
+// work beside it (the other half of a shared core, the host) takes from it, and a burst of
+// that lasts longer than a handful of frames run back to back.
 double timeFrame(int index, int repeats, double typical, int retries) {
     tour::keepOwedWork();
     double best = 1e30;
     for (int r = 0; r < repeats + retries; ++r) {
         if (r >= repeats && best <= 1.25 * typical) break;
+        if (r >= repeats) std::this_thread::sleep_for(std::chrono::milliseconds(kRetryWaitMs));
         tour::restoreOwedWork();
         const double start = threadMs();
         tour::frame(index);
@@ -366,6 +377,7 @@ int main(int argc, char** argv) {
     std::string dataDir = LOCKSTEP_DATA_DIR;
     long tableStep = 0;
     long hashStep = 0;
+    long onlyTick = -1;
     std::string only;
     // Our own options first; the rest go to Google Benchmark.
     std::vector<char*> rest = {argv[0]};
@@ -374,6 +386,8 @@ int main(int argc, char** argv) {
             dataDir = argv[++i];
         } else if (std::strcmp(argv[i], "--entry") == 0 && i + 1 < argc) {
             only = argv[++i];
+        } else if (std::strcmp(argv[i], "--tick") == 0 && i + 1 < argc) {
+            onlyTick = std::max(0L, std::atol(argv[++i]));
         } else if (std::strcmp(argv[i], "--frame-hashes") == 0 && i + 1 < argc) {
             hashStep = std::max(1L, std::atol(argv[++i]));
         } else if (std::strcmp(argv[i], "--frame-table") == 0) {
@@ -397,10 +411,17 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&restCount, rest.data());
     if (benchmark::ReportUnrecognizedArguments(restCount, rest.data())) return 2;
 
-    benchmark::RegisterBenchmark("Floor", BM_Floor)->Unit(benchmark::kMicrosecond);
+    if (onlyTick < 0) benchmark::RegisterBenchmark("Floor", BM_Floor)->Unit(benchmark::kMicrosecond);
     for (int i = 0; i < tour::kEntries; ++i) {
         const tour::Entry& e = tour::entry(i);
-        for (uint32_t tick : fixedTicks(e, 6)) {
+        std::vector<uint32_t> ticks = fixedTicks(e, 6);
+        if (onlyTick >= 0) {
+            ticks.clear();
+            if (onlyTick >= e.firstFrame && onlyTick < e.end) {
+                ticks.push_back(static_cast<uint32_t>(onlyTick));
+            }
+        }
+        for (uint32_t tick : ticks) {
             const std::string name =
                 "Frame/" + std::to_string(i + 1) + "_" + e.name + "/tick:" + std::to_string(tick);
             benchmark::RegisterBenchmark(name.c_str(), BM_Frame, i, tick)
@@ -408,9 +429,11 @@ int main(int argc, char** argv) {
         }
     }
     // Last: it loads afresh, which rewinds every entry.
-    benchmark::RegisterBenchmark("LoadToFirstFrame", BM_LoadToFirstFrame, dataDir)
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(5);
+    if (onlyTick < 0) {
+        benchmark::RegisterBenchmark("LoadToFirstFrame", BM_LoadToFirstFrame, dataDir)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(5);
+    }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
