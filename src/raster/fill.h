@@ -3,7 +3,6 @@
 // set-up that feeds them. Internal to the rasterizers; the formats are base/fixed.h's.
 #include <algorithm>
 #include <bit>
-#include <climits>
 #include <cstdint>
 
 #include "base/fixed.h"

@@ -78,13 +78,20 @@ void drawHoles(const HoleShape& shape, TestRandom& random, std::vector<uint8_t>&
     }
 }
 
+// The texture of a shape of holes, and its key blocks.
+raster::KeyBlocks drawHolesAndFindBlocks(const HoleShape& shape, TestRandom& random,
+                                         std::vector<uint8_t>& texels) {
+    drawHoles(shape, random, texels);
+    raster::KeyBlocks blocks;
+    raster::findKeyBlocks(texels.data(), blocks);
+    return blocks;
+}
+
 TEST(KeyBlocks, MarkExactlyTheBlocksOfEightThatHoldOnlyTheKey) {
     TestRandom random(5);
     std::vector<uint8_t> texels(65536);
     for (const HoleShape& shape : kHoleShapes) {
-        drawHoles(shape, random, texels);
-        raster::KeyBlocks blocks;
-        raster::findKeyBlocks(texels.data(), blocks);
+        const raster::KeyBlocks blocks = drawHolesAndFindBlocks(shape, random, texels);
         for (int r = 0; r < 32; ++r) {
             for (int c = 0; c < 32; ++c) {
                 bool key = true;
@@ -112,8 +119,6 @@ raster::Corner mappedCorner(TestRandom& random, float x, float y, const float (&
     return c;
 }
 
-void orderCorners(raster::Corner (&c)[3]);
-
 TEST(KeyBlocks, AHalfCalledEmptyDrawsNothing) {
     TestRandom random(29);
     uint32_t palette[256];
@@ -121,9 +126,7 @@ TEST(KeyBlocks, AHalfCalledEmptyDrawsNothing) {
     std::vector<uint8_t> texels(65536);
     int emptyHalves = 0;
     for (const HoleShape& shape : kHoleShapes) {
-        drawHoles(shape, random, texels);
-        raster::KeyBlocks blocks;
-        raster::findKeyBlocks(texels.data(), blocks);
+        const raster::KeyBlocks blocks = drawHolesAndFindBlocks(shape, random, texels);
         for (int round = 0; round < 400; ++round) {
             // Triangles of every size, some past the view's edges; maps from a fraction of a
             // texel a pixel to several, either way round, some far from the plane's origin.
@@ -168,9 +171,7 @@ TEST(KeyBlocks, TheFillDrawsTheSameWithThemAsWithout) {
     TestRandom random(43);
     std::vector<uint8_t> texels(65536);
     for (const HoleShape& shape : kHoleShapes) {
-        drawHoles(shape, random, texels);
-        raster::KeyBlocks blocks;
-        raster::findKeyBlocks(texels.data(), blocks);
+        const raster::KeyBlocks blocks = drawHolesAndFindBlocks(shape, random, texels);
         for (int32_t transparency : {0, 50, 100}) {
             model::Material material{};
             material.textured = 1;
