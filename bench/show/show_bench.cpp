@@ -23,7 +23,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "engine/camera.h"
@@ -38,9 +37,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// How long a frame's retry waits for other work on the machine to pass (timeFrame).
-constexpr int kRetryWaitMs = 20;
 
 // Targets per frame, in milliseconds, on one core.
 constexpr double kTarget3dMedian = 0.45;
@@ -171,16 +167,12 @@ double threadMs() {
 // The least of `repeats` runs of one frame at the clock's tick: what other processes do to the
 // caches only ever adds time, so the least is the frame's own cost. A frame that still comes
 // out well above `typical` (the entry's recent median) is run up to `retries` more times, so
-// that a burst of other work on the machine is not taken for a slow frame. The retries wait a
-// little first: on a shared virtual machine the processor time of a thread also counts what
-// work beside it (the other half of a shared core, the host) takes from it, and a burst of
-// that lasts longer than a handful of frames run back to back.
+// that a burst of other work on the machine is not taken for a slow frame.
 double timeFrame(int index, int repeats, double typical, int retries) {
     tour::keepOwedWork();
     double best = 1e30;
     for (int r = 0; r < repeats + retries; ++r) {
         if (r >= repeats && best <= 1.25 * typical) break;
-        if (r >= repeats) std::this_thread::sleep_for(std::chrono::milliseconds(kRetryWaitMs));
         tour::restoreOwedWork();
         const double start = threadMs();
         tour::frame(index);
@@ -411,7 +403,9 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&restCount, rest.data());
     if (benchmark::ReportUnrecognizedArguments(restCount, rest.data())) return 2;
 
-    if (onlyTick < 0) benchmark::RegisterBenchmark("Floor", BM_Floor)->Unit(benchmark::kMicrosecond);
+    if (onlyTick < 0) {
+        benchmark::RegisterBenchmark("Floor", BM_Floor)->Unit(benchmark::kMicrosecond);
+    }
     for (int i = 0; i < tour::kEntries; ++i) {
         const tour::Entry& e = tour::entry(i);
         std::vector<uint32_t> ticks = fixedTicks(e, 6);
