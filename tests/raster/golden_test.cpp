@@ -12,6 +12,7 @@
 #include "engine/camera.h"
 #include "engine/lighting.h"
 #include "raster/raster.h"
+#include "raster/view_fixture.h"
 #include "support/golden.h"
 
 namespace {
@@ -169,11 +170,7 @@ model::Material& texturedMaterial(model::Scene& scene, int32_t transparency,
     }
     texturePlanes().reserve(16);
     texturePlanes().push_back(std::move(plane));
-    m.textured = 1;
-    m.textureBits = 8;
-    m.textureWidth = 256;
-    m.textureHeight = 256;
-    m.texels = texturePlanes().back().data();
+    rastertest::bindTexture(m, texturePlanes().back().data());
     for (int i = 0; i < 256; ++i) m.palette[i] = palette(i);
     return m;
 }

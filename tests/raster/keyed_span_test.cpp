@@ -174,12 +174,8 @@ TEST(KeyBlocks, TheFillDrawsTheSameWithThemAsWithout) {
         const raster::KeyBlocks blocks = drawHolesAndFindBlocks(shape, random, texels);
         for (int32_t transparency : {0, 50, 100}) {
             model::Material material{};
-            material.textured = 1;
             material.transparency = transparency;
-            material.textureBits = 8;
-            material.textureWidth = 256;
-            material.textureHeight = 256;
-            material.texels = texels.data();
+            rastertest::bindTexture(material, texels.data());
             for (uint32_t& p : material.palette) p = random.next() & 0x00FFFFFF;
             TestView without(320, 240), with(320, 240);
             for (size_t i = 0; i < without.cells.size(); ++i) {

@@ -64,12 +64,8 @@ model::Material& TestScene::addTexturedMaterial(int32_t transparency, uint8_t in
                                                 uint32_t colour) {
     model::Material& material = addMaterial({1, 1, 1}, transparency);
     textures.push_back(std::make_unique<std::vector<uint8_t>>(65536, index));
-    material.textured = 1;
-    material.textureBits = 8;
-    material.textureWidth = 256;
-    material.textureHeight = 256;
     for (uint32_t& entry : material.palette) entry = colour;
-    material.texels = textures.back()->data();
+    bindTexture(material, textures.back()->data());
     return material;
 }
 

@@ -13,6 +13,7 @@
 namespace {
 
 using model::Vertex;
+using rastertest::bindTexture;
 using rastertest::screenVertex;
 using rastertest::TestRandom;
 using rastertest::TestView;
@@ -26,12 +27,8 @@ struct TestTexture {
             for (int u = 0; u < 256; ++u) texels[v * 256 + u] = index(u, v);
         }
         for (int i = 0; i < 256; ++i) material.palette[i] = colour(i);
-        material.textured = 1;
         material.transparency = transparency;
-        material.textureBits = 8;
-        material.textureWidth = 256;
-        material.textureHeight = 256;
-        material.texels = texels.data();
+        bindTexture(material, texels.data());
     }
     std::vector<uint8_t> texels;
     model::Material material{};

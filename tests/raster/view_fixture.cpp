@@ -48,4 +48,12 @@ float TestRandom::uniform(float lo, float hi) {
     return lo + (hi - lo) * (static_cast<float>(next() >> 8) / 16777216.0f);
 }
 
+void bindTexture(model::Material& material, uint8_t* texels) {
+    material.textured = 1;
+    material.textureBits = 8;
+    material.textureWidth = 256;
+    material.textureHeight = 256;
+    material.texels = texels;
+}
+
 }  // namespace rastertest

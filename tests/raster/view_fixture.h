@@ -32,6 +32,10 @@ struct TestView {
 model::Vertex screenVertex(float x, float y, float z = 10.0f, model::Vec3 light = {1, 1, 1},
                            float u = 0.0f, float v = 0.0f);
 
+// Makes the material textured with a 256 x 256 plane of 8-bit palette indices, the only kind of
+// texture the fills draw; the plane stays the caller's.
+void bindTexture(model::Material& material, uint8_t* texels);
+
 // A small deterministic generator for randomised tables (xorshift; never the show's own).
 struct TestRandom {
     uint64_t state;
